@@ -1,0 +1,16 @@
+// The run order of one program run.
+#pragma once
+
+#include <string>
+
+namespace quarrow {
+
+class Console;
+
+// Everything from the banner to the final wait. Failures propagate to the caller.
+void RunQuarrow(const std::string& argumentOne, Console& console);
+
+// The folder an archive's entries go to: its path without the extension.
+std::string OutputFolderFor(const std::string& archivePath);
+
+}  // namespace quarrow

@@ -1,0 +1,44 @@
+// A file opened for reading (the archive, a name list) or created for writing
+// (an output file). Positions are 64-bit, so every offset below 4 GiB is reachable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quarrow {
+
+class FileStream {
+public:
+    // An existing regular file, read-only. Raises EFOpenError "Cannot open file %s".
+    static std::unique_ptr<FileStream> OpenRead(const std::string& path);
+    // Creates the file or empties an existing one, for reading and writing.
+    // Raises EFCreateError "Cannot create file %s".
+    static std::unique_ptr<FileStream> Create(const std::string& path);
+
+    ~FileStream();
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    // Reads up to n bytes at the position and returns how many arrived. Fewer than n
+    // means the end of the file was reached (or the read failed); never raises.
+    std::size_t Read(void* destination, std::size_t n) noexcept;
+    // Writes n bytes at the position and returns how many were written; never raises.
+    std::size_t Write(const void* source, std::size_t n) noexcept;
+    // Moves to an absolute position; a position past the end makes reads deliver nothing.
+    void Seek(std::uint64_t position) noexcept;
+    std::uint64_t Size() const noexcept;
+    // Cuts the file or extends it with zero bytes. Raises the platform's system error.
+    void SetSize(std::uint64_t size);
+
+    const std::string& Path() const noexcept { return path_; }
+
+private:
+    FileStream(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+
+    std::intptr_t handle_;
+    std::string path_;
+};
+
+}  // namespace quarrow

@@ -1,0 +1,32 @@
+// Path and folder routines, by the platform's file system conventions.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarrow {
+
+// The separator that joins the output folder and a relative name.
+extern const char kPathSeparator;
+
+// The archive path without its extension: cut at the last period unless a folder
+// separator comes after it.
+std::string RemoveExtension(std::string_view path);
+
+// A name list line as a relative path in the platform's own form.
+std::string NameListLineToRelativePath(std::string_view line);
+
+// The folder part of a relative path from NameListLineToRelativePath (empty when none).
+std::string FolderPart(std::string_view relativePath);
+
+// Folder + separator + name.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// True only for an existing folder (not for a file of that name).
+bool FolderExists(const std::string& path) noexcept;
+// Creates one folder; its parent must exist.
+bool CreateFolder(const std::string& path) noexcept;
+// Creates a folder with all its missing parents, outermost first.
+bool ForceFolders(const std::string& path) noexcept;
+
+}  // namespace quarrow

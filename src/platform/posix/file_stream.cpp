@@ -1,0 +1,82 @@
+#include "platform/file_stream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/failure.h"
+
+namespace quarrow {
+namespace {
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) Raise<EFOpenError>("Cannot open file " + path);
+    return std::unique_ptr<FileStream>(new FileStream(fd, path));
+}
+
+std::unique_ptr<FileStream> FileStream::Create(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) Raise<EFCreateError>("Cannot create file " + path);
+    return std::unique_ptr<FileStream>(new FileStream(fd, path));
+}
+
+FileStream::~FileStream() { ::close(Fd(handle_)); }
+
+std::size_t FileStream::Read(void* destination, std::size_t n) noexcept {
+    auto* bytes = static_cast<char*>(destination);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::read(Fd(handle_), bytes + done, n - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::size_t FileStream::Write(const void* source, std::size_t n) noexcept {
+    const auto* bytes = static_cast<const char*>(source);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t put = ::write(Fd(handle_), bytes + done, n - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    return done;
+}
+
+void FileStream::Seek(std::uint64_t position) noexcept {
+    ::lseek(Fd(handle_), static_cast<off_t>(position), SEEK_SET);
+}
+
+std::uint64_t FileStream::Size() const noexcept {
+    struct stat info {};
+    if (::fstat(Fd(handle_), &info) != 0) return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+void FileStream::SetSize(std::uint64_t size) {
+    int result;
+    do {
+        result = ::ftruncate(Fd(handle_), static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        int code = errno;
+        Raise<EOSError>("System Error.  Code: " + std::to_string(code) + ".\n" + std::strerror(code));
+    }
+}
+
+}  // namespace quarrow

@@ -1,0 +1,53 @@
+#include "platform/paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace quarrow {
+
+const char kPathSeparator = '/';
+
+std::string RemoveExtension(std::string_view path) {
+    auto found = path.find_last_of("./");
+    if (found != std::string_view::npos && path[found] == '.') return std::string(path.substr(0, found));
+    return std::string(path);
+}
+
+std::string NameListLineToRelativePath(std::string_view line) {
+    std::string relative(line);
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return relative;
+}
+
+std::string FolderPart(std::string_view relativePath) {
+    auto last = relativePath.rfind('/');
+    if (last == std::string_view::npos) return {};
+    return std::string(relativePath.substr(0, last));
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string joined(folder);
+    joined += kPathSeparator;
+    joined.append(name);
+    return joined;
+}
+
+bool FolderExists(const std::string& path) noexcept {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateFolder(const std::string& path) noexcept { return ::mkdir(path.c_str(), 0777) == 0; }
+
+bool ForceFolders(const std::string& path) noexcept {
+    if (path.empty()) return false;
+    // Each prefix that ends before a separator is a folder on the way down.
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+        std::string prefix = path.substr(0, at);
+        if (!FolderExists(prefix)) CreateFolder(prefix);
+    }
+    return FolderExists(path) || CreateFolder(path);
+}
+
+}  // namespace quarrow
