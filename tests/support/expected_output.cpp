@@ -1,0 +1,22 @@
+#include "support/expected_output.h"
+
+#include <regex>
+
+namespace quarrow::testing {
+
+std::string StatisticsLines(std::string_view editionLine, unsigned entries, unsigned present) {
+    unsigned percent = entries == 0 ? 0 : static_cast<unsigned>(present * 100ull / entries);
+    return std::string(editionLine) + "\r\nFile entries: " + std::to_string(entries) + "\r\nActual files: " +
+           std::to_string(present) + " (" + std::to_string(percent) + "%)\r\n\r\n";
+}
+
+std::string Report(std::string_view kind, std::string_view message) {
+    return "Exception " + std::string(kind) + " in module quarrow at XXXXXXXX.\n" + std::string(message) + "\r\n";
+}
+
+std::string MaskReportAddress(std::string text) {
+    static const std::regex address(" in module quarrow at [0-9A-F]{8}\\.\n");
+    return std::regex_replace(text, address, " in module quarrow at XXXXXXXX.\n");
+}
+
+}  // namespace quarrow::testing

@@ -1,0 +1,25 @@
+// Expected console texts of quarrow runs, for comparing stdout byte for byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarrow::testing {
+
+inline const std::string kBanner =
+    "Quorvane's Valdrekka Extractor\r\n"
+    "Build 9 - 14 XI 2015\r\n"
+    "\r\n"
+    "Usage: quarrow [input.vdk]\r\n"
+    "\r\n";
+
+// The edition line and the three statistics lines.
+std::string StatisticsLines(std::string_view editionLine, unsigned entries, unsigned present);
+
+// The failure report with "XXXXXXXX" for the code address, which differs between builds.
+std::string Report(std::string_view kind, std::string_view message);
+
+// Replaces the code address of every failure report in `text` by "XXXXXXXX".
+std::string MaskReportAddress(std::string text);
+
+}  // namespace quarrow::testing

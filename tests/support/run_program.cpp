@@ -1,0 +1,91 @@
+#include "support/run_program.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quarrow::testing {
+namespace {
+
+void ThrowSystemError(const char* what) { throw std::runtime_error(std::string(what) + " failed"); }
+
+}  // namespace
+
+const std::string& QuarrowBinary() {
+    static const std::string binary = QUARROW_BINARY;
+    return binary;
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const ProgramOptions& options) {
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (::pipe(inPipe) || ::pipe(outPipe) || ::pipe(errPipe)) ThrowSystemError("pipe");
+
+    pid_t child = ::fork();
+    if (child < 0) ThrowSystemError("fork");
+    if (child == 0) {
+        ::dup2(inPipe[0], 0);
+        if (options.outputFile.empty()) {
+            ::dup2(outPipe[1], 1);
+        } else {
+            int fd = ::open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fd < 0) ::_exit(126);
+            ::dup2(fd, 1);
+        }
+        ::dup2(errPipe[1], 2);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
+        if (::chdir(options.workingFolder.c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+
+    ::close(inPipe[0]);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    // Input is small; write it and close, so the final wait sees its end.
+    std::size_t written = 0;
+    while (written < options.input.size()) {
+        ssize_t put = ::write(inPipe[1], options.input.data() + written, options.input.size() - written);
+        if (put <= 0) break;
+        written += static_cast<std::size_t>(put);
+    }
+    ::close(inPipe[1]);
+
+    ProgramRun run;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            ThrowSystemError("poll");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buffer[65536];
+            ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+}  // namespace quarrow::testing

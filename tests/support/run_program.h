@@ -1,0 +1,28 @@
+// Runs a built program as a child process and captures what it does.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quarrow::testing {
+
+struct ProgramRun {
+    std::string out;     // standard output, byte for byte
+    std::string err;     // standard error
+    int status = -1;     // exit status, or 128 + signal number
+};
+
+struct ProgramOptions {
+    std::filesystem::path workingFolder = ".";
+    std::string input;                 // given on standard input
+    std::string outputFile;            // if set, standard output goes to this file instead
+};
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const ProgramOptions& options);
+
+// The quarrow binary that the build made.
+const std::string& QuarrowBinary();
+
+}  // namespace quarrow::testing
