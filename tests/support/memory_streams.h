@@ -3,16 +3,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "extract/byte_stream.h"
 
 namespace quarrow::testing {
 
+// Reads from bytes that the caller keeps alive.
 class MemorySource : public ByteSource {
 public:
-    explicit MemorySource(std::vector<std::uint8_t> bytes, std::size_t position = 0)
-        : bytes_(std::move(bytes)), position_(std::min(position, bytes_.size())) {}
+    explicit MemorySource(std::span<const std::uint8_t> bytes, std::size_t position = 0)
+        : bytes_(bytes), position_(std::min(position, bytes_.size())) {}
 
     std::size_t Read(std::uint8_t* destination, std::size_t n) override {
         std::size_t got = std::min(n, bytes_.size() - position_);
@@ -22,7 +24,7 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    std::span<const std::uint8_t> bytes_;
     std::size_t position_;
 };
 
@@ -31,7 +33,6 @@ public:
     void Write(const std::uint8_t* bytes, std::size_t n) override { bytes_.insert(bytes_.end(), bytes, bytes + n); }
     void SetSize(std::uint64_t size) override { bytes_.resize(size, 0); }
 
-    std::size_t writtenBeforeResize() const { return bytes_.size(); }
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
 
 private:

@@ -1,0 +1,51 @@
+#include "support/sample_data.h"
+
+#include <random>
+#include <string>
+
+namespace quarrow::testing {
+
+std::vector<std::uint8_t> TextLikeData(std::size_t size, std::uint32_t seed) {
+    static const char* const kWords[] = {
+        "the",    "keep",   "of",     "river",  "stone",  "north",  "a",      "ward",   "lantern", "and",
+        "bridge", "ember",  "to",     "hollow", "winter", "gate",   "is",     "crown",  "moss",    "in",
+        "thorn",  "salt",   "ridge",  "with",   "ash",    "glass",  "ferry",  "old",    "harbour", "wolf",
+        "mill",   "copper", "night",  "on",     "fen",    "barrow", "shield", "quiet",  "market",  "rain"};
+    std::mt19937 random(seed);
+    std::string text;
+    text.reserve(size + 64);
+    while (text.size() < size) {
+        int words = 4 + static_cast<int>(random() % 9);
+        for (int w = 0; w < words; ++w) {
+            text += kWords[random() % (sizeof kWords / sizeof *kWords)];
+            text += w + 1 < words ? ' ' : '.';
+        }
+        if (random() % 4 == 0) {
+            text += ' ';
+            text += std::to_string(random() % 10000);
+        }
+        text += "\r\n";
+    }
+    text.resize(size);
+    return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> RunData(std::size_t size, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> data;
+    data.reserve(size);
+    while (data.size() < size) {
+        std::size_t run = std::min<std::size_t>(16 + random() % 2000, size - data.size());
+        data.insert(data.end(), run, static_cast<std::uint8_t>(random() % 6));
+    }
+    return data;
+}
+
+std::vector<std::uint8_t> NoiseData(std::size_t size, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> data(size);
+    for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
+    return data;
+}
+
+}  // namespace quarrow::testing
