@@ -11,8 +11,8 @@
 namespace quarrow::testing {
 namespace {
 
-// What an extractor shows for an empty table (none yet: the run goes straight to the wait).
-const std::string kEmptyExtraction = "";
+// What an extractor shows for an empty table.
+const std::string kEmptyExtraction = "Extracted: \r\n\r\nExtraction finished!";
 
 class DriverRun : public ::testing::Test {
 protected:

@@ -10,6 +10,22 @@ std::string StatisticsLines(std::string_view editionLine, unsigned entries, unsi
            std::to_string(present) + " (" + std::to_string(percent) + "%)\r\n\r\n";
 }
 
+std::string Percentages(unsigned done, unsigned entries) {
+    std::string text;
+    for (unsigned d = 1; d <= done; ++d) {
+        unsigned percent = static_cast<unsigned>(d * 100ull / entries);
+        text += static_cast<char>('0' + percent / 100);
+        text += static_cast<char>('0' + percent / 10 % 10);
+        text += static_cast<char>('0' + percent % 10);
+        text += "%\b\b\b\b";
+    }
+    return text;
+}
+
+std::string ProgressText(unsigned entries, bool finished) {
+    return "Extracted: " + Percentages(entries, entries) + (finished ? "\r\n\r\nExtraction finished!" : "");
+}
+
 std::string Report(std::string_view kind, std::string_view message) {
     return "Exception " + std::string(kind) + " in module quarrow at XXXXXXXX.\n" + std::string(message) + "\r\n";
 }

@@ -16,6 +16,12 @@ inline const std::string kBanner =
 // The edition line and the three statistics lines.
 std::string StatisticsLines(std::string_view editionLine, unsigned entries, unsigned present);
 
+// "Extracted: ", the percentages after each of `entries` table entries, and
+// with `finished` the two line ends and "Extraction finished!".
+std::string ProgressText(unsigned entries, bool finished = true);
+// The percentages shown after the first `done` of `entries` table entries.
+std::string Percentages(unsigned done, unsigned entries);
+
 // The failure report with "XXXXXXXX" for the code address, which differs between builds.
 std::string Report(std::string_view kind, std::string_view message);
 

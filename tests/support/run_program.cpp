@@ -1,6 +1,8 @@
 #include "support/run_program.h"
 
 #include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -38,6 +40,12 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
         ::dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
         if (::chdir(options.workingFolder.c_str()) != 0) ::_exit(126);
+        if (options.fileSizeLimit != 0) {
+            // A write past the limit then fails like one on a full disk.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

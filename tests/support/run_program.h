@@ -1,6 +1,7 @@
 // Runs a built program as a child process and captures what it does.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct ProgramOptions {
     std::filesystem::path workingFolder = ".";
     std::string input;                 // given on standard input
     std::string outputFile;            // if set, standard output goes to this file instead
+    std::uint64_t fileSizeLimit = 0;   // if set, files the program writes cannot grow past it
 };
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
