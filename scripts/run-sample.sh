@@ -9,3 +9,5 @@ cd examples
 # The name list is looked up in the current folder; Enter is answered at once.
 echo | ../build/default/src/quarrow sample.vdk
 echo
+echo "Files extracted to examples/sample/:"
+(cd sample && find . -type f | sort)
