@@ -3,7 +3,7 @@
 # packages that are already there are left alone.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev time)
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev time bc)
 
 missing=()
 for package in "${packages[@]}"; do

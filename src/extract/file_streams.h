@@ -26,9 +26,14 @@ public:
     explicit OutputFile(const std::string& path) : file_(FileStream::Create(path)) {}
 
     void Write(const std::uint8_t* bytes, std::size_t n) override;
-    void SetSize(std::uint64_t size) override { file_->SetSize(size); }
+    void SetSize(std::uint64_t size) override;
+    // Appends n bytes straight from the archive's position (which the archive holds).
+    void CopyFrom(FileStream& archive, std::uint64_t n);
+    void Close() { file_.reset(); }
 
 private:
+    [[noreturn]] void RaiseWriteError();
+
     std::unique_ptr<FileStream> file_;
 };
 

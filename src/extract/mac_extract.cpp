@@ -47,6 +47,7 @@ void ExtractMacArchive(const Extraction& run) {
             auto size = static_cast<std::uint32_t>(length);
             OutputFile output(JoinPath(run.outputFolder, std::to_string(i) + GuessExtension(i, buffer.data(), size)));
             output.Write(buffer.data(), buffer.size());
+            output.Close();
         }
         ShowProgress(run.console, i + 1, index.EntryCount);
     }

@@ -53,6 +53,7 @@ void ExtractPcArchive(const Extraction& run) {
             } else {
                 storedCopier.Copy(run.archiveStream, output, header.unpackedSize);
             }
+            output.Close();
         }
         ShowProgress(run.console, i + 1, index.EntryCount);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "extract/file_streams.h"
 #include "platform/file_stream.h"
 
 namespace quarrow {
@@ -17,7 +18,20 @@ constexpr std::size_t kBlockSize = kPieceSize * kPiecesPerBlock;
 StoredCopier::StoredCopier()
     : piece_(std::make_unique<std::uint8_t[]>(kPieceSize)), block_(std::make_unique<std::uint8_t[]>(kBlockSize)) {}
 
-void StoredCopier::Copy(FileStream& archive, ByteSink& output, std::uint32_t size) {
+void StoredCopier::Copy(FileStream& archive, OutputFile& output, std::uint32_t size) {
+    const std::uint64_t start = archive.Position();
+    const std::uint64_t held = archive.Size() > start ? archive.Size() - start : 0;
+    if (size > 0 && held >= size) {
+        output.CopyFrom(archive, size);
+        // Only the last two pieces decide what the piece buffer holds afterwards.
+        std::size_t lastPiece = (size - 1) / kPieceSize;
+        std::size_t tailStart = lastPiece >= 1 ? (lastPiece - 1) * kPieceSize : 0;
+        archive.Seek(start + tailStart);
+        archive.Read(block_.get(), size - tailStart);
+        KeepLastPieces(size - tailStart);
+        return;
+    }
+
     std::uint64_t remaining = size;
     while (remaining > 0) {
         auto blockLength = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kBlockSize));

@@ -225,19 +225,23 @@ struct PieceModel {
 };
 
 TEST_F(PcExtraction, StoredEntryPastTheEndRepeatsThePieceBuffer) {
-    Bytes first = NoiseData(300000, 8);
-    PcEntry cut = PcEntry::Stored(NoiseData(100, 9));
-    cut.header = 700000;
-    Bytes archive = BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(first), cut});
-    PieceModel model;
-    std::string expectedFirst = model.Copy(archive, 16 + 4, first.size());
-    std::string expectedCut = model.Copy(archive, 16 + 4 + first.size() + 4, 700000);
-    auto run = Extract(archive, "first\ncut\n", Edition::EditionPcRetail);
-    EXPECT_EQ(run.status, 0);
-    auto files = Outputs();
-    EXPECT_EQ(files["first"], ToString(first));
-    ASSERT_EQ(files["cut"].size(), 700000u);
-    EXPECT_TRUE(files["cut"] == expectedCut) << "bytes past the archive's end come from the piece buffer";
+    // The entry before leaves the piece buffer as its last pieces fill it.
+    for (std::size_t firstSize : {1000, 4096, 5000, 300000}) {
+        std::filesystem::remove_all(folder / "in");
+        Bytes first = NoiseData(firstSize, 8);
+        PcEntry cut = PcEntry::Stored(NoiseData(100, 9));
+        cut.header = 700000;
+        Bytes archive = BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(first), cut});
+        PieceModel model;
+        model.Copy(archive, 16 + 4, first.size());
+        std::string expectedCut = model.Copy(archive, 16 + 4 + first.size() + 4, 700000);
+        auto run = Extract(archive, "first\ncut\n", Edition::EditionPcRetail);
+        EXPECT_EQ(run.status, 0);
+        auto files = Outputs();
+        EXPECT_TRUE(files["first"] == ToString(first));
+        ASSERT_EQ(files["cut"].size(), 700000u);
+        EXPECT_TRUE(files["cut"] == expectedCut) << "bytes past the archive's end come from the piece buffer, " << firstSize;
+    }
 }
 
 TEST_F(PcExtraction, FullDiskIsAFailure) {

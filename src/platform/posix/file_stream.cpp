@@ -1,6 +1,7 @@
 #include "platform/file_stream.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,6 +57,33 @@ std::size_t FileStream::Write(const void* source, std::size_t n) noexcept {
         done += static_cast<std::size_t>(put);
     }
     return done;
+}
+
+std::uint64_t FileStream::CopyTo(FileStream& destination, std::uint64_t n) noexcept {
+    std::uint64_t done = 0;
+    while (done < n) {
+        ssize_t copied = ::copy_file_range(Fd(handle_), nullptr, Fd(destination.handle_), nullptr,
+                                           static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 1 << 30)), 0);
+        if (copied < 0 && errno == EINTR) continue;
+        if (copied <= 0) break;
+        done += static_cast<std::uint64_t>(copied);
+    }
+    if (done == n) return done;
+    // Where the system cannot copy between these files, the bytes pass through here.
+    char buffer[64 * 1024];
+    while (done < n) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, sizeof buffer));
+        std::size_t got = Read(buffer, want);
+        if (destination.Write(buffer, got) != got || got == 0) break;
+        done += got;
+        if (got < want) break;
+    }
+    return done;
+}
+
+std::uint64_t FileStream::Position() const noexcept {
+    off_t position = ::lseek(Fd(handle_), 0, SEEK_CUR);
+    return position < 0 ? 0 : static_cast<std::uint64_t>(position);
 }
 
 void FileStream::Seek(std::uint64_t position) noexcept {
