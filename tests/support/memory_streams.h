@@ -18,7 +18,7 @@ public:
 
     std::size_t Read(std::uint8_t* destination, std::size_t n) override {
         std::size_t got = std::min(n, bytes_.size() - position_);
-        std::memcpy(destination, bytes_.data() + position_, got);
+        if (got > 0) std::memcpy(destination, bytes_.data() + position_, got);
         position_ += got;
         return got;
     }
