@@ -3,7 +3,7 @@
 # packages that are already there are left alone.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev time bc)
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev time bc clang libclang-rt-14-dev)
 
 missing=()
 for package in "${packages[@]}"; do

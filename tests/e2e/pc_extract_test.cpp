@@ -1,5 +1,6 @@
 // Whole runs on demo, PC shareware and PC retail archives: console bytes, exit
 // status and every file written.
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,11 @@ namespace {
 using Files = std::map<std::string, std::string>;
 
 class PcExtraction : public ExtractionTest {};
+
+std::string NameListLineToRelativePathForTest(std::string line) {
+    std::replace(line.begin(), line.end(), '\\', '/');
+    return line;
+}
 
 std::vector<PcEntry> Markers(unsigned count) { return std::vector<PcEntry>(count, PcEntry::Marker()); }
 
@@ -139,6 +145,42 @@ TEST_F(PcExtraction, AbsoluteLineStaysBelowTheOutputFolder) {
                        Edition::EditionPcRetail);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(Outputs(), (Files{{"etc/q.txt", "abs"}}));
+}
+
+TEST_F(PcExtraction, HostileNameListLines) {
+    struct LineCase {
+        std::string line;
+        std::string failedPath;  // empty: extracted to the line's own path
+    };
+    const std::string longName(5000, 'n');
+    std::string deep;
+    for (int i = 0; i < 2500; ++i) deep += "d\\";
+    deep += "x";
+    const LineCase cases[] = {
+        {"a\x01\x1f\x7f\xff.dat", ""},
+        {" spaced \t", ""},
+        {longName, "in/" + longName},
+        {deep, "in/" + NameListLineToRelativePathForTest(deep)},
+        {".", "in/."},
+        {"data\\", "in/data/"},
+    };
+    for (const auto& [line, failedPath] : cases) {
+        std::filesystem::remove_all(folder / "in");
+        auto run = Extract(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("x"))}), line + "\n",
+                           Edition::EditionPcRetail);
+        if (failedPath.empty()) {
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(Outputs(), (Files{{line, "x"}}));
+            continue;
+        }
+        // A clear failure; the report is cut after 1023 characters.
+        std::string report = "Exception EFCreateError in module quarrow at XXXXXXXX.\nCannot create file " + failedPath;
+        if (report.back() != '.') report += '.';
+        if (report.size() > 1023) report.resize(1023);
+        EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, 1, 1) + "Extracted: " + report + "\r\n") << line.substr(0, 20);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(Outputs().empty());
+    }
 }
 
 TEST_F(PcExtraction, OutputFolderThatCannotBeMade) {
