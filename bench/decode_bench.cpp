@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "extract/decompress.h"
-#include "support/lz_encoder.h"
+#include "pack/lz_encoder.h"
 #include "support/memory_streams.h"
 #include "support/reference_decoder.h"
 #include "support/sample_data.h"
@@ -22,9 +22,9 @@ struct Encoded {
 
 const Encoded& Input(int kind) {
     static const Encoded inputs[] = {
-        [] { auto d = testing::TextLikeData(kInputSize, 1); return Encoded{testing::LzEncode(d), std::uint32_t(d.size())}; }(),
-        [] { auto d = testing::RunData(kInputSize, 2); return Encoded{testing::LzEncode(d), std::uint32_t(d.size())}; }(),
-        [] { auto d = testing::NoiseData(kInputSize, 3); return Encoded{testing::LzEncode(d), std::uint32_t(d.size())}; }(),
+        [] { auto d = testing::TextLikeData(kInputSize, 1); return Encoded{LzEncode(d), std::uint32_t(d.size())}; }(),
+        [] { auto d = testing::RunData(kInputSize, 2); return Encoded{LzEncode(d), std::uint32_t(d.size())}; }(),
+        [] { auto d = testing::NoiseData(kInputSize, 3); return Encoded{LzEncode(d), std::uint32_t(d.size())}; }(),
     };
     return inputs[kind];
 }

@@ -12,9 +12,11 @@
 namespace quarrow {
 namespace {
 
-constexpr std::uint32_t kPcRetailId = 24;
-constexpr std::uint32_t kPcSharewareId = 25;
-constexpr std::uint32_t kEntryHeaderSize = 4;
+using layout::kEntryHeaderSize;
+using layout::kMacRetailId;
+using layout::kMacSharewareId;
+using layout::kPcRetailId;
+using layout::kPcSharewareId;
 // The offsets array may not reach 2 GiB.
 constexpr std::uint64_t kLargestOffsetsBytes = std::uint64_t{1} << 31;
 // Big-endian table pairs are read in runs of this many.
@@ -133,13 +135,13 @@ Edition ReadArchiveIndex(FileStream& archiveStream, Console& console, EntryIndex
         PrintStatistics(console, index);
         return word == kPcRetailId ? Edition::EditionPcRetail : Edition::EditionPcShareware;
     }
-    if (swapped == kPcSharewareId) {
+    if (swapped == kMacSharewareId) {
         console.WriteLine("Mac Shareware Version detected!");
         ReadMacTable(archiveStream, index);
         PrintStatistics(console, index);
         return Edition::EditionMacShareware;
     }
-    if (swapped == kPcRetailId) {
+    if (swapped == kMacRetailId) {
         console.WriteLine("Mac Retail Version detected!");
         console.WriteLine("Not yet implemented. Program will close now.");
         return Edition::EditionMacRetail;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/edition.h"
+#include "archive/layout.h"
 
 namespace quarrow {
 
@@ -13,7 +14,7 @@ class Console;
 class FileStream;
 
 // The no-entry marker of demo and PC entry tables.
-inline constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
+inline constexpr std::uint32_t kNoEntry = layout::kNoEntry;
 
 struct EntryIndex {
     std::uint32_t EntryCount = 0;

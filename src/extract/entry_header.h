@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "archive/layout.h"
+
 namespace quarrow {
 
-inline constexpr std::uint32_t kEntryHeaderSize = 4;
+inline constexpr std::uint32_t kEntryHeaderSize = layout::kEntryHeaderSize;
 
 struct EntryHeader {
     std::uint32_t unpackedSize;  // bits 0-28
@@ -13,7 +15,7 @@ struct EntryHeader {
 };
 
 inline EntryHeader ParseEntryHeader(std::uint32_t word) {
-    return EntryHeader{word & 0x1FFFFFFF, (word & 0x20000000) != 0};
+    return EntryHeader{word & layout::kUnpackedSizeMask, (word & layout::kCompressedFlag) != 0};
 }
 
 }  // namespace quarrow

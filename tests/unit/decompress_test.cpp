@@ -7,9 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "extract/entry_header.h"
-#include "support/lz_encoder.h"
+#include "pack/lz_encoder.h"
 #include "support/memory_streams.h"
 #include "support/reference_decoder.h"
+#include "support/sample_data.h"
 
 namespace quarrow {
 namespace {
@@ -119,15 +120,29 @@ TEST(Decompress, RoundTripsTheEncoder) {
     while (runs.size() < 30000) runs.insert(runs.end(), random() % 300, static_cast<std::uint8_t>(random() % 4));
     inputs.push_back(runs);
 
-    for (const auto& data : inputs) {
-        Bytes stream = testing::LzEncode(data);
-        // Whatever follows the stream in the archive must not change the entry.
-        Bytes archiveTail = stream;
-        archiveTail.insert(archiveTail.end(), {0x12, 0x34, 0x56, 0x78, 0x9A});
-        auto span = static_cast<std::uint32_t>(stream.size() + 4);
-        auto size = static_cast<std::uint32_t>(data.size());
-        EXPECT_EQ(Decode(archiveTail, span, size).output, data) << data.size();
-        EXPECT_EQ(Decode(stream, span, size).output, data) << data.size();
+    for (auto level : {CompressionLevel::Fast, CompressionLevel::Best}) {
+        for (const auto& data : inputs) {
+            Bytes stream = LzEncode(data, level);
+            // Whatever follows the stream in the archive must not change the entry.
+            Bytes archiveTail = stream;
+            archiveTail.insert(archiveTail.end(), {0x12, 0x34, 0x56, 0x78, 0x9A});
+            auto span = static_cast<std::uint32_t>(stream.size() + 4);
+            auto size = static_cast<std::uint32_t>(data.size());
+            EXPECT_EQ(Decode(archiveTail, span, size).output, data) << data.size();
+            EXPECT_EQ(Decode(stream, span, size).output, data) << data.size();
+        }
+    }
+}
+
+TEST(Encoder, BestLevelCompressesTextAtLeastAsWellAsGreedy) {
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        Bytes text = testing::TextLikeData(200000, seed);
+        Bytes runs = testing::RunData(100000, seed);
+        EXPECT_LE(LzEncode(text, CompressionLevel::Best).size(), LzEncode(text, CompressionLevel::Fast).size());
+        EXPECT_LE(LzEncode(runs, CompressionLevel::Best).size(), LzEncode(runs, CompressionLevel::Fast).size());
+        // Incompressible bytes cost at most one control bit in eight more.
+        Bytes noise = testing::NoiseData(80000, seed);
+        EXPECT_LE(LzEncode(noise, CompressionLevel::Best).size(), 90000u);
     }
 }
 

@@ -1,0 +1,20 @@
+// The encoder for the entry stream format: copies of 3 to 18 bytes from the
+// 4096-byte ring, literals otherwise, eight items to a control byte.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quarrow {
+
+enum class CompressionLevel {
+    Fast,  // greedy: the longest match found at each position
+    Best,  // optimal parsing: the fewest bits for the matches found, deeper search
+};
+
+// Decodes back to exactly `data` whatever follows the stream: bytes that the decoder
+// takes past the stream's end only produce output after the entry's own.
+std::vector<std::uint8_t> LzEncode(std::span<const std::uint8_t> data, CompressionLevel level = CompressionLevel::Fast);
+
+}  // namespace quarrow

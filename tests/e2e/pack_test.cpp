@@ -1,0 +1,192 @@
+// quarrow-pack: archives of every edition that quarrow extracts back to the files
+// they were made of, and the packer's errors.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/expected_output.h"
+#include "support/run_program.h"
+#include "support/sample_archive.h"
+#include "support/sample_data.h"
+#include "support/temp_folder.h"
+
+namespace quarrow::testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string kPackBinary = QUARROW_PACK_BINARY;
+
+class Packing : public ::testing::Test {
+protected:
+    ProgramRun Pack(const std::vector<std::string>& arguments) {
+        ProgramOptions options;
+        options.workingFolder = folder.Path();
+        return RunProgram(kPackBinary, arguments, options);
+    }
+
+    // quarrow on out.vdk with the list copied to the name quarrow looks for.
+    Files ExtractBack(const std::string& listName, const std::string& list) {
+        folder.Write(listName, list);
+        std::filesystem::remove_all(folder / "out");
+        ProgramOptions options;
+        options.workingFolder = folder.Path();
+        options.input = "\n";
+        auto run = RunProgram(QuarrowBinary(), {"out.vdk"}, options);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find("Extraction finished!"), std::string::npos) << run.out;
+        return FilesBelow(folder / "out");
+    }
+
+    void WriteFiles(const Files& files) {
+        for (const auto& [name, bytes] : files) folder.Write("in/" + name, bytes);
+    }
+
+    TempFolder folder;
+};
+
+struct RoundTripCase {
+    std::string name;
+    std::string edition;
+    std::vector<std::string> mode;
+};
+
+class PackRoundTrip : public Packing, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(PackRoundTrip, QuarrowExtractsTheSameFiles) {
+    const auto& c = GetParam();
+    const bool demo = c.edition == "demo";
+    Files files = {{"readme.txt", ToString(TextLikeData(3000, 1))},
+                   {"data/maps/one.map", ToString(TextLikeData(70000, 2))},
+                   {"data/noise.bin", ToString(NoiseData(5000, 3))},
+                   {"data/runs.bin", ToString(RunData(9000, 4))},
+                   {"empty.txt", ""},
+                   {"3.xxx", "an entry without a name"},
+                   {"last.txt", ToString(TextLikeData(777, 5))}};
+    WriteFiles(files);
+    // Line 3 is empty (3.xxx), line 4 names a file that is not there (absent),
+    // line 7 is empty without a file (absent).
+    std::string list = "readme.txt\r\ndata\\maps\\one.map\r\ndata/noise.bin\r\n\r\nmissing.bin\r\ndata\\runs.bin\r\n"
+                       "empty.txt\r\n\r\nlast.txt\r\n";
+    folder.Write("list.txt", list);
+    std::vector<std::string> arguments = {"--edition", c.edition, "--input", "in", "--list", "list.txt", "--output", "out.vdk"};
+    arguments.insert(arguments.end(), c.mode.begin(), c.mode.end());
+    auto run = Pack(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ExtractBack(demo ? "Demo.txt" : "Retail.txt", list), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editions, PackRoundTrip,
+    ::testing::Values(RoundTripCase{"DemoStored", "demo", {"--store"}},
+                      RoundTripCase{"DemoCompressed", "demo", {}},
+                      RoundTripCase{"PcSharewareFast", "pc-shareware", {"--compress", "--level", "fast"}},
+                      RoundTripCase{"PcSharewareBest", "pc-shareware", {"-L", "best"}},
+                      RoundTripCase{"PcRetailStored", "pc-retail", {"-s"}},
+                      RoundTripCase{"PcRetailBest", "pc-retail", {"-c", "-L", "best"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Packing, MacSharewareRoundTripByNumbers) {
+    Files files = {{"0.fog", std::string(8192, 'f')},
+                   {"1.img", std::string("\x00\x02\x00\x04", 4) + "8 bytes!"},
+                   {"3.snd", std::string("\x00\x01\x00\x01", 4) + "pcm"},
+                   {"4.xxx", ""},
+                   {"190.til", "tile"}};
+    WriteFiles(files);
+    auto run = Pack({"-e", "mac-shareware", "-i", "in", "-o", "out.vdk"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ExtractBack("Retail.txt", ""), files);
+}
+
+TEST_F(Packing, EmptyTables) {
+    std::filesystem::create_directory(folder / "in");
+    folder.Write("list.txt", "");
+    for (const std::string edition : {"demo", "pc-shareware", "pc-retail", "mac-shareware"}) {
+        auto run = Pack({"-e", edition, "-i", "in", "-l", "list.txt", "-o", "out.vdk"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(ExtractBack(edition == "demo" ? "Demo.txt" : "Retail.txt", "").empty());
+    }
+}
+
+TEST_F(Packing, DemoTableThatWouldReadAsAnotherEditionGetsAnAbsentEntry) {
+    std::string list;
+    Files files;
+    for (int i = 0; i < 24; ++i) {
+        files["f" + std::to_string(i)] = "entry " + std::to_string(i);
+        list += "f" + std::to_string(i) + "\n";
+    }
+    WriteFiles(files);
+    folder.Write("list.txt", list);
+    auto run = Pack({"-e", "demo", "-i", "in", "-l", "list.txt", "-o", "out.vdk"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("absent entries were added"), std::string::npos);
+    EXPECT_EQ(ExtractBack("Demo.txt", list), files);
+}
+
+TEST_F(Packing, TheSampleArchivesFilesPackBackToTheSameFiles) {
+    auto sample = MakeSampleArchive();
+    WriteFiles(sample.files);
+    folder.Write("list.txt", sample.nameList);
+    for (const std::string level : {"fast", "best"}) {
+        auto run = Pack({"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk", "-L", level});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ExtractBack("Retail.txt", sample.nameList), sample.files);
+    }
+}
+
+TEST_F(Packing, ErrorsLeaveNoArchiveBehind) {
+    folder.Write("out.vdk", "an older archive");
+    folder.Write("in/a.txt", "a");
+    folder.Write("list.txt", "a.txt\n..\\escape.txt\n");
+    // A file of 2^29 bytes (sparse) is one byte too large for a PC entry.
+    {
+        std::ofstream big(folder / "in" / "big.bin");
+    }
+    std::filesystem::resize_file(folder / "in" / "big.bin", std::uintmax_t{1} << 29);
+    folder.Write("biglist.txt", "a.txt\nbig.bin\n");
+    for (int i = 0; i < 3; ++i) {
+        std::filesystem::resize_file(folder.Write("mac/" + std::to_string(i) + ".xxx", ""), 0x7FFFFFF0);
+    }
+
+    struct ErrorCase {
+        std::vector<std::string> arguments;
+        std::string message;
+        int status;
+    };
+    const ErrorCase cases[] = {
+        {{"-e", "pc-retail", "-i", "nothere", "-l", "list.txt", "-o", "out.vdk"}, "input folder nothere does not exist", 1},
+        {{"-e", "pc-retail", "-i", "in", "-l", "nolist.txt", "-o", "out.vdk"}, "Cannot open file nolist.txt", 1},
+        {{"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk"}, "name list line 1 leads out of the folder: ..\\escape.txt", 1},
+        {{"-e", "pc-retail", "-i", "in", "-l", "biglist.txt", "-o", "out.vdk", "-s"},
+         "entry 1 (in/big.bin) is too large for the archive: 536870912 bytes, at most 536870911", 1},
+        {{"-e", "mac-shareware", "-i", "mac", "-o", "out.vdk"}, "the archive would reach 4 GiB", 1},
+        {{"-e", "pc-retail", "-i", "in", "-o", "out.vdk"}, "--list is required for this edition (see --help)", 2},
+        {{"-e", "xbox", "-i", "in", "-o", "out.vdk"}, "unknown edition 'xbox' (demo, pc-shareware, pc-retail or mac-shareware)", 2},
+        {{"-e", "mac-shareware", "-i", "in", "-o", "out.vdk", "-c"}, "mac-shareware archives hold their entries raw: --compress does not apply", 2},
+        {{"-e", "demo", "-i", "in", "-l", "list.txt"}, "--output is required (see --help)", 2},
+        {{"--level"}, "option --level needs a value", 2},
+    };
+    for (const auto& [arguments, message, status] : cases) {
+        auto run = Pack(arguments);
+        EXPECT_EQ(run.status, status) << message;
+        EXPECT_EQ(run.err, "quarrow-pack: " + message + "\n");
+        EXPECT_EQ(ReadFileBytes(folder / "out.vdk"), "an older archive");
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.vdk.partial"));
+    }
+}
+
+TEST_F(Packing, HelpDocumentsEveryOption) {
+    auto run = Pack({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"--edition", "--input", "--list", "--output", "--store", "--compress", "--level", "--help",
+                               "--version", "demo", "pc-shareware", "pc-retail", "mac-shareware", "fast", "best"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    run = Pack({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("quarrow-pack ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace quarrow::testing
