@@ -1,6 +1,7 @@
 // Archives for the extraction benchmark, and the decoder's own time on them.
 //   bench_archive make stored|compressed ARCHIVE LIST TOTAL_MIB ENTRIES
 //   bench_archive decode ARCHIVE      (prints the seconds the decoder alone takes)
+//   bench_archive data text|binary FILE MIB
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -77,7 +78,15 @@ int main(int argc, char** argv) {
     if (argc == 7 && std::strcmp(argv[1], "make") == 0)
         return Make(std::strcmp(argv[2], "compressed") == 0, argv[3], argv[4], std::stoul(argv[5]), std::stoul(argv[6]));
     if (argc == 3 && std::strcmp(argv[1], "decode") == 0) return Decode(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], "data") == 0) {
+        std::size_t size = std::stoul(argv[4]) << 20;
+        Bytes data = std::strcmp(argv[2], "text") == 0 ? TextLikeData(size, 7) : BinaryLikeData(size, 7);
+        std::ofstream(argv[3], std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        return 0;
+    }
     std::fprintf(stderr, "usage: bench_archive make stored|compressed ARCHIVE LIST TOTAL_MIB ENTRIES\n"
-                         "       bench_archive decode ARCHIVE\n");
+                         "       bench_archive decode ARCHIVE\n"
+                         "       bench_archive data text|binary FILE MIB\n");
     return 2;
 }
