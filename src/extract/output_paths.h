@@ -14,10 +14,12 @@ struct EntryTarget {
 
 // Line `entry` of the name list names the entry's path; an empty line gives
 // "<entry>.xxx" directly in the output folder. Raises EUnsafePath for a line that
-// would lead out of the output folder.
+// would lead out of the output folder or open a device.
 EntryTarget PcEntryTarget(const std::string& outputFolder, const std::string& line, std::uint32_t entry);
 
 // True for a line with a ".." component ("\" and "/" both separate components).
 bool LeavesOutputFolder(std::string_view line);
+// True for a line with a component that the system takes for a device.
+bool NamesADeviceComponent(std::string_view line);
 
 }  // namespace quarrow

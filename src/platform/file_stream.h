@@ -11,8 +11,10 @@ namespace quarrow {
 
 class FileStream {
 public:
-    // An existing regular file, read-only. Raises EFOpenError "Cannot open file %s".
-    static std::unique_ptr<FileStream> OpenRead(const std::string& path);
+    // An existing regular file, read-only, shared with nobody or (othersMayRead)
+    // with readers only, where the system has share modes. Raises EFOpenError
+    // "Cannot open file %s".
+    static std::unique_ptr<FileStream> OpenRead(const std::string& path, bool othersMayRead = false);
     // Creates the file or empties an existing one, for reading and writing.
     // Raises EFCreateError "Cannot create file %s".
     static std::unique_ptr<FileStream> Create(const std::string& path);

@@ -19,6 +19,9 @@ std::string NameListLineToRelativePath(std::string_view line);
 // The folder part of a relative path from NameListLineToRelativePath (empty when none).
 std::string FolderPart(std::string_view relativePath);
 
+// True for a path component that the system takes for a device rather than a file.
+bool NamesADevice(std::string_view component) noexcept;
+
 // Folder + separator + name.
 std::string JoinPath(std::string_view folder, std::string_view name);
 

@@ -20,7 +20,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 void StringList::LoadFromFile(const std::string& path) {
-    auto file = FileStream::OpenRead(path);
+    auto file = FileStream::OpenRead(path, /*othersMayRead=*/true);
     std::string text;
     OrOutOfMemory([&] { text.resize(file->Size()); });
     text.resize(file->Read(text.data(), text.size()));

@@ -5,6 +5,7 @@
 
 #include "support/archive_bytes.h"
 #include "support/extraction_fixture.h"
+#include "support/target.h"
 
 namespace quarrow::testing {
 namespace {
@@ -95,7 +96,7 @@ TEST_F(MacExtraction, FullDiskIsAFailure) {
     options.fileSizeLimit = 1000;
     auto run = Extract(BuildMacArchive({MacEntry::Of(Bytes(5000, 7))}), "", Edition::EditionMacShareware, options);
     EXPECT_EQ(run.out, Head(Edition::EditionMacShareware, 1, 1) + "Extracted: " +
-                           Report("EWriteError", "Cannot write file in/0.xxx."));
+                           Report("EWriteError", "Cannot write file " + TargetPath("in/0.xxx") + "."));
     EXPECT_EQ(run.status, 1);
 }
 

@@ -2,6 +2,8 @@
 
 #include <regex>
 
+#include "support/target.h"
+
 namespace quarrow::testing {
 
 std::string StatisticsLines(std::string_view editionLine, unsigned entries, unsigned present) {
@@ -27,12 +29,13 @@ std::string ProgressText(unsigned entries, bool finished) {
 }
 
 std::string Report(std::string_view kind, std::string_view message) {
-    return "Exception " + std::string(kind) + " in module quarrow at XXXXXXXX.\n" + std::string(message) + "\r\n";
+    return "Exception " + std::string(kind) + " in module " + TargetModuleName() + " at XXXXXXXX.\n" +
+           std::string(message) + "\r\n";
 }
 
 std::string MaskReportAddress(std::string text) {
-    static const std::regex address(" in module quarrow at [0-9A-F]{8}\\.\n");
-    return std::regex_replace(text, address, " in module quarrow at XXXXXXXX.\n");
+    static const std::regex address(" in module (quarrow|quarrow\\.exe) at [0-9A-F]{8}\\.\n");
+    return std::regex_replace(text, address, " in module $1 at XXXXXXXX.\n");
 }
 
 }  // namespace quarrow::testing

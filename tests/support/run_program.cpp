@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -17,7 +18,10 @@ void ThrowSystemError(const char* what) { throw std::runtime_error(std::string(w
 }  // namespace
 
 const std::string& QuarrowBinary() {
-    static const std::string binary = QUARROW_BINARY;
+    static const std::string binary = [] {
+        const char* chosen = std::getenv("QUARROW_TEST_WINDOWS_BINARY");
+        return std::string(chosen != nullptr && *chosen != '\0' ? chosen : QUARROW_BINARY);
+    }();
     return binary;
 }
 
@@ -47,10 +51,17 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         std::vector<char*> argv;
+        // A Windows program runs under the Wine loader.
+        std::string loader = std::getenv("QUARROW_WINE") ? std::getenv("QUARROW_WINE") : "/usr/lib/wine/wine64";
+        bool windows = program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+        if (windows) {
+            argv.push_back(loader.data());
+            ::setenv("WINEDEBUG", "-all", 0);  // Wine's own messages would go to standard error
+        }
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
 

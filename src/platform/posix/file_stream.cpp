@@ -16,7 +16,7 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path) {
+std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path, bool /*othersMayRead: no share modes here*/) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {

@@ -26,6 +26,8 @@ std::string FolderPart(std::string_view relativePath) {
     return std::string(relativePath.substr(0, last));
 }
 
+bool NamesADevice(std::string_view) noexcept { return false; }
+
 std::string JoinPath(std::string_view folder, std::string_view name) {
     std::string joined(folder);
     joined += kPathSeparator;
