@@ -1,7 +1,9 @@
 // A temporary folder for one fuzzing process, emptied between inputs.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +13,7 @@ namespace quarrow::fuzz {
 const std::filesystem::path& ScratchFolder();
 // Removes everything inside the scratch folder.
 void EmptyScratchFolder();
+std::string ReadScratchFile(std::string_view name);
 std::filesystem::path WriteScratchFile(std::string_view name, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace quarrow::fuzz

@@ -13,7 +13,6 @@
 #include "platform/file_stream.h"
 #include "platform/paths.h"
 #include "platform/string_list.h"
-#include "support/temp_folder.h"
 
 namespace quarrow::fuzz {
 namespace {
@@ -27,7 +26,7 @@ const std::string kSentinelText = "the sentinel beside the output folder";
 void CheckNothingEscaped(const std::filesystem::path& root, std::uint64_t bound) {
     std::uint64_t written = 0;
     for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator(); ++it) {
-        std::string relative = std::filesystem::relative(it->path(), root).string();
+        std::string relative = std::filesystem::relative(it->path(), root).generic_string();
         bool input = relative == "in.vdk" || relative == "list.txt" || relative == "sentinel";
         bool inside = relative == "in" || relative.rfind("in/", 0) == 0;
         FUZZ_CHECK(input || inside);
@@ -35,7 +34,7 @@ void CheckNothingEscaped(const std::filesystem::path& root, std::uint64_t bound)
         if (inside && it->is_regular_file()) written += it->file_size();
     }
     FUZZ_CHECK(written <= bound);
-    FUZZ_CHECK(testing::ReadFileBytes(root / "sentinel") == kSentinelText);
+    FUZZ_CHECK(ReadScratchFile("sentinel") == kSentinelText);
 }
 
 }  // namespace
