@@ -17,7 +17,7 @@ for harness in decoder index whole; do
   work="$PWD/build/fuzz/corpus-$harness"
   mkdir -p "$work"
   echo "fuzzing $harness for ${seconds}s"
-  if ! (cd "$work" && "$OLDPWD/build/fuzz/tests/fuzz_$harness" -max_total_time="$seconds" -timeout=10 \
+  if ! (cd "$work" && "$OLDPWD/build/fuzz/tests/fuzz/fuzz_$harness" -max_total_time="$seconds" -timeout=10 \
           -rss_limit_mb=3072 -max_len=65536 -print_final_stats=0 -artifact_prefix="$findings/$harness-" \
           "$work" "$OLDPWD/tests/fuzz/corpus/$harness" "$OLDPWD/tests/fuzz/regressions/$harness" \
           >"$findings/$harness.log" 2>&1); then
