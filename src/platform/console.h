@@ -41,6 +41,8 @@ public:
 private:
     Console();
     void Drain() noexcept;
+    // Writes the buffer to the system's standard output, recording an error code.
+    void WriteOut() noexcept;
 
     std::string buffer_;
     std::string* capture_ = nullptr;

@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
-constexpr std::size_t kBufferLimit = 64 * 1024;
 constexpr int kInputNotOpen = 104;
 
 // The console's error codes where one fits the system's error, else the error itself.
@@ -28,36 +27,9 @@ int ConsoleErrorCode(int error) {
 
 }  // namespace
 
-Console& Console::Standard() {
-    static Console console;
-    return console;
-}
+Console::Console() : isTerminal_(::isatty(kStandardOutput) == 1) { buffer_.reserve(64 * 1024); }
 
-Console::Console() : isTerminal_(::isatty(kStandardOutput) == 1) { buffer_.reserve(kBufferLimit); }
-
-void Console::Write(std::string_view bytes) {
-    if (recordedError_ != 0) return;  // output is skipped while an error waits for the check
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBufferLimit) Drain();
-}
-
-void Console::WriteLine(std::string_view text) {
-    Write(text);
-    Write("\r\n");
-    Flush();
-}
-
-void Console::Flush() {
-    Drain();
-    Check();
-}
-
-void Console::Drain() noexcept {
-    if (capture_ != nullptr) {
-        capture_->append(buffer_);
-        buffer_.clear();
-        return;
-    }
+void Console::WriteOut() noexcept {
     std::size_t done = 0;
     while (done < buffer_.size() && recordedError_ == 0) {
         ssize_t put = ::write(kStandardOutput, buffer_.data() + done, buffer_.size() - done);
@@ -66,14 +38,6 @@ void Console::Drain() noexcept {
         else if (put == 0) recordedError_ = ConsoleErrorCode(EIO);
         else done += static_cast<std::size_t>(put);
     }
-    buffer_.clear();
-}
-
-void Console::Check() {
-    if (recordedError_ == 0) return;
-    int code = recordedError_;
-    recordedError_ = 0;
-    Raise<EInOutError>(code);
 }
 
 void Console::WaitForLine() {
@@ -103,13 +67,6 @@ void Console::WaitForLine() {
         if (c == '\n') return;
         afterCr = c == '\r';
     }
-}
-
-bool Console::Close() noexcept {
-    Drain();
-    bool clean = recordedError_ == 0;
-    recordedError_ = 0;
-    return clean;
 }
 
 }  // namespace quarrow

@@ -28,13 +28,6 @@ std::string FolderPart(std::string_view relativePath) {
 
 bool NamesADevice(std::string_view) noexcept { return false; }
 
-std::string JoinPath(std::string_view folder, std::string_view name) {
-    std::string joined(folder);
-    joined += kPathSeparator;
-    joined.append(name);
-    return joined;
-}
-
 bool FolderExists(const std::string& path) noexcept {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -7,7 +7,6 @@
 namespace quarrow {
 namespace {
 
-constexpr std::size_t kBufferLimit = 64 * 1024;
 constexpr int kInputNotOpen = 104;
 constexpr int kDiskFull = 101;
 
@@ -15,41 +14,14 @@ bool Usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDL
 
 }  // namespace
 
-Console& Console::Standard() {
-    static Console console;
-    return console;
-}
-
 Console::Console() {
     DWORD mode = 0;
     isTerminal_ = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-    buffer_.reserve(kBufferLimit);
-}
-
-void Console::Write(std::string_view bytes) {
-    if (recordedError_ != 0) return;  // output is skipped while an error waits for the check
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBufferLimit) Drain();
-}
-
-void Console::WriteLine(std::string_view text) {
-    Write(text);
-    Write("\r\n");
-    Flush();
-}
-
-void Console::Flush() {
-    Drain();
-    Check();
+    buffer_.reserve(64 * 1024);
 }
 
 // The bytes go out as they are: no text mode, so CR LF is never doubled.
-void Console::Drain() noexcept {
-    if (capture_ != nullptr) {
-        capture_->append(buffer_);
-        buffer_.clear();
-        return;
-    }
+void Console::WriteOut() noexcept {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     std::size_t done = 0;
     while (done < buffer_.size() && recordedError_ == 0) {
@@ -60,14 +32,6 @@ void Console::Drain() noexcept {
         else if (put == 0) recordedError_ = kDiskFull;
         else done += put;
     }
-    buffer_.clear();
-}
-
-void Console::Check() {
-    if (recordedError_ == 0) return;
-    int code = recordedError_;
-    recordedError_ = 0;
-    Raise<EInOutError>(code);
 }
 
 // Ends at CR (with the LF after it); an LF alone does not end the wait. A console
@@ -99,13 +63,6 @@ void Console::WaitForLine() {
         }
         afterCr = c == '\r';
     }
-}
-
-bool Console::Close() noexcept {
-    Drain();
-    bool clean = recordedError_ == 0;
-    recordedError_ = 0;
-    return clean;
 }
 
 }  // namespace quarrow

@@ -21,13 +21,6 @@ std::string FolderPart(std::string_view relativePath) { return WindowsFolderPart
 
 bool NamesADevice(std::string_view component) noexcept { return WindowsDeviceName(component); }
 
-std::string JoinPath(std::string_view folder, std::string_view name) {
-    std::string joined(folder);
-    joined += kPathSeparator;
-    joined.append(name);
-    return joined;
-}
-
 bool FolderExists(const std::string& path) noexcept {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
