@@ -11,6 +11,7 @@ constexpr std::size_t kLongestCopy = 18;
 constexpr std::size_t kHashBits = 15;
 constexpr std::size_t kChainSlots = 2 * kWindow;  // every position within the window keeps its link
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
+constexpr std::size_t kGoodLength = 10;
 // Bits an item costs: its control bit and its byte or copy word.
 constexpr std::uint32_t kLiteralBits = 9;
 constexpr std::uint32_t kCopyBits = 17;
@@ -66,6 +67,7 @@ public:
         std::size_t longest = std::min(kLongestCopy, limit - at);
         if (longest < kShortestCopy) return best;
         int depth = depth_;
+        bool shortened = false;
         for (std::uint32_t candidate = head_[Hash(at)]; candidate != kNone && depth-- > 0;
              candidate = previous_[candidate % kChainSlots]) {
             if (candidate >= at || at - candidate > kWindow) break;
@@ -74,6 +76,11 @@ public:
             if (length > best.length) {
                 best = {length, candidate};
                 if (length == longest) break;
+                // A long match rarely gets much longer: search less deep for it.
+                if (length >= kGoodLength && !shortened) {
+                    depth /= 4;
+                    shortened = true;
+                }
             }
         }
         return best;
