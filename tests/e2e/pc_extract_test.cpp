@@ -196,15 +196,10 @@ TEST_F(PcExtraction, HostileNameListLines) {
 
 TEST_F(PcExtraction, OutputFolderThatCannotBeMade) {
     // An archive without an extension is its own output folder, which cannot be made.
-    std::filesystem::create_directory(folder / "x.y");
-    folder.Write("x.y/input", ToString(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("a"))})));
-    folder.Write("Retail.txt", "\n");
-    ProgramOptions options;
-    options.workingFolder = folder.Path();
-    options.input = "\n";
-    auto run = RunProgram(QuarrowBinary(), {TargetPath("x.y/input")}, options);
-    EXPECT_EQ(MaskReportAddress(run.out), Head(Edition::EditionPcRetail, 1, 1) + "Extracted: " +
-                                              Report("EFCreateError", "Cannot create file " + TargetPath("x.y/input/0.xxx") + "."));
+    auto run = ExtractNamed("x.y/input", BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("a"))}),
+                            TargetPath("x.y/input"));
+    EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, 1, 1) + "Extracted: " +
+                           Report("EFCreateError", "Cannot create file " + TargetPath("x.y/input/0.xxx") + "."));
     EXPECT_EQ(run.status, 1);
 }
 

@@ -62,23 +62,15 @@ TEST_F(WindowsConventions, RootedAndDriveLinesStayInTheOutputFolder) {
 
 TEST_F(WindowsConventions, ForwardSlashIsNoSeparatorForTheExtensionRule) {
     // For x.y/input the last period is the one in x.y: the output folder is x.
-    std::filesystem::create_directory(folder / "x.y");
-    folder.Write("x.y/input", ToString(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("a"))})));
-    folder.Write("Retail.txt", "\n");
-    ProgramOptions options;
-    options.workingFolder = folder.Path();
-    options.input = "\r\n";
-    auto run = RunProgram(QuarrowBinary(), {"x.y/input"}, options);
+    auto run = ExtractNamed("x.y/input", BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("a"))}),
+                            "x.y/input");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(FilesBelow(folder / "x"), (Files{{"0.xxx", "a"}}));
 }
 
 TEST_F(WindowsConventions, PathWithSpacesArrivesWhole) {
-    folder.Write("my archive.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("s"))})));
-    folder.Write("Retail.txt", "\n");
-    ProgramOptions options;
-    options.workingFolder = folder.Path();
-    auto run = RunProgram(QuarrowBinary(), {"my archive.vdk"}, options);
+    auto run = ExtractNamed("my archive.vdk", BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("s"))}),
+                            "my archive.vdk");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(FilesBelow(folder / "my archive"), (Files{{"0.xxx", "s"}}));
 }

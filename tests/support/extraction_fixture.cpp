@@ -2,6 +2,19 @@
 
 namespace quarrow::testing {
 
+ProgramRun ExtractionTest::ExtractNamed(const std::string& archiveName, const Bytes& archive,
+                                        const std::string& argument) {
+    folder.Write(archiveName, ToString(archive));
+    folder.Write("Retail.txt", "\n");
+    ProgramOptions options;
+    options.workingFolder = folder.Path();
+    options.input = "\r\n";
+    ProgramRun run = RunProgram(QuarrowBinary(), {argument}, options);
+    EXPECT_EQ(run.err, "") << "nothing may go to standard error";
+    run.out = MaskReportAddress(run.out);
+    return run;
+}
+
 ProgramRun ExtractionTest::Extract(const Bytes& archive, const std::string& nameList, Edition edition,
                                    ProgramOptions options) {
     folder.Write("in.vdk", ToString(archive));

@@ -16,6 +16,9 @@ protected:
     // quarrow on it with Enter on standard input.
     ProgramRun Extract(const Bytes& archive, const std::string& nameList, Edition edition,
                        ProgramOptions options = {});
+    // Writes the archive under `archiveName` with an empty one-line Retail.txt and
+    // runs quarrow on `argument` (the archive's path as the program is to see it).
+    ProgramRun ExtractNamed(const std::string& archiveName, const Bytes& archive, const std::string& argument);
     // The files below the output folder, by relative path.
     std::map<std::string, std::string> Outputs() const { return FilesBelow(folder / "in"); }
 
