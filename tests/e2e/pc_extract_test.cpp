@@ -47,6 +47,17 @@ TEST_F(PcExtraction, ProgressBytesLiterally) {
     EXPECT_EQ(progress.substr(8 * 999, 8), "100%\b\b\b\b");
 }
 
+TEST_F(PcExtraction, OnATerminalTheBytesAreTheSame) {
+    // A terminal gets every changed percentage at once; the bytes do not change.
+    ProgramOptions options;
+    options.terminal = true;
+    for (unsigned entries : {0u, 3u, 1000u}) {
+        auto run = Extract(BuildPcArchive(Edition::EditionPcRetail, Markers(entries)), "", Edition::EditionPcRetail, options);
+        EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, entries, 0) + ProgressText(entries)) << entries;
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
 TEST_F(PcExtraction, StoredEntriesOfEverySize) {
     std::vector<PcEntry> entries;
     std::string list;

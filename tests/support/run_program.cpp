@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +30,17 @@ const std::string& QuarrowBinary() {
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const ProgramOptions& options) {
     int inPipe[2], outPipe[2], errPipe[2];
-    if (::pipe(inPipe) || ::pipe(outPipe) || ::pipe(errPipe)) ThrowSystemError("pipe");
+    if (::pipe(inPipe) || ::pipe(errPipe)) ThrowSystemError("pipe");
+    if (options.terminal) {
+        // outPipe[0] is the terminal's master side, outPipe[1] the program's side.
+        if (::openpty(&outPipe[0], &outPipe[1], nullptr, nullptr, nullptr) != 0) ThrowSystemError("openpty");
+        termios raw{};
+        ::tcgetattr(outPipe[1], &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(outPipe[1], TCSANOW, &raw);
+    } else if (::pipe(outPipe)) {
+        ThrowSystemError("pipe");
+    }
 
     pid_t child = ::fork();
     if (child < 0) ThrowSystemError("fork");

@@ -19,6 +19,7 @@ struct ProgramOptions {
     std::string input;                 // given on standard input
     std::string outputFile;            // if set, standard output goes to this file instead
     std::uint64_t fileSizeLimit = 0;   // if set, files the program writes cannot grow past it
+    bool terminal = false;             // standard output on a pseudo-terminal (raw: no conversions)
 };
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
