@@ -49,6 +49,8 @@ TEST_F(PcExtraction, ProgressBytesLiterally) {
 
 TEST_F(PcExtraction, OnATerminalTheBytesAreTheSame) {
     // A terminal gets every changed percentage at once; the bytes do not change.
+    // (Under Wine a terminal becomes Wine's console, which redraws the text itself.)
+    if (TargetIsWindows()) GTEST_SKIP() << "Wine's console rewrites what reaches a terminal";
     ProgramOptions options;
     options.terminal = true;
     for (unsigned entries : {0u, 3u, 1000u}) {
