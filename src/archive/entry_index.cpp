@@ -13,6 +13,8 @@ namespace quarrow {
 namespace {
 
 using layout::kEntryHeaderSize;
+using layout::LoadLittleEndian32;
+using layout::StoreLittleEndian32;
 using layout::kMacRetailId;
 using layout::kMacSharewareId;
 using layout::kPcRetailId;
@@ -22,21 +24,12 @@ constexpr std::uint64_t kLargestOffsetsBytes = std::uint64_t{1} << 31;
 // Big-endian table pairs are read in runs of this many.
 constexpr std::size_t kPairsPerRead = 8192;
 
-std::uint32_t LoadLittleEndian(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
-}
-
-void StoreLittleEndian(std::uint32_t value, std::uint8_t* bytes) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 // A 32-bit word of which only the delivered bytes replace the previous value.
 std::uint32_t ReadWord(FileStream& stream, std::uint32_t previous = 0) {
     std::uint8_t bytes[4];
-    StoreLittleEndian(previous, bytes);
+    StoreLittleEndian32(previous, bytes);
     stream.Read(bytes, sizeof bytes);
-    return LoadLittleEndian(bytes);
+    return LoadLittleEndian32(bytes);
 }
 
 void SizeArrays(EntryIndex& index) {
@@ -82,13 +75,13 @@ void ReadMacTable(FileStream& stream, EntryIndex& index) {
         }
         // Bytes of the pair that the archive does not hold keep the slots' earlier bytes.
         std::uint8_t pair[8];
-        StoreLittleEndian(slots[i], pair);
-        StoreLittleEndian(slots[i + 1], pair + 4);
+        StoreLittleEndian32(slots[i], pair);
+        StoreLittleEndian32(slots[i + 1], pair + 4);
         std::size_t pairStart = (i - runFirst) * 8;
         std::size_t delivered = runDelivered > pairStart ? std::min<std::size_t>(8, runDelivered - pairStart) : 0;
         std::memcpy(pair, run.data() + pairStart, delivered);
-        slots[i] = SwapBytes32(LoadLittleEndian(pair));
-        slots[i + 1] = SwapBytes32(LoadLittleEndian(pair + 4));
+        slots[i] = SwapBytes32(LoadLittleEndian32(pair));
+        slots[i + 1] = SwapBytes32(LoadLittleEndian32(pair + 4));
 
         index.EntryPresent[i] = slots[i + 1] != 0;
         index.PresentCount += index.EntryPresent[i];

@@ -30,6 +30,17 @@ inline constexpr std::uint32_t kUnpackedSizeMask = 0x1FFFFFFF;
 inline constexpr std::uint32_t kCompressedFlag = 0x20000000;
 inline constexpr std::uint32_t kLargestUnpackedSize = kUnpackedSizeMask;
 
+// Archive words are little-endian (Mac identifiers and tables are the same words
+// byte-reversed).
+inline std::uint32_t LoadLittleEndian32(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
+inline void StoreLittleEndian32(std::uint32_t value, std::uint8_t* bytes) {
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
 // Where the entry table starts.
 inline constexpr std::uint32_t TableStart(Edition edition) {
     return edition == Edition::EditionDemo ? kWordSize : 2 * kWordSize;

@@ -10,9 +10,10 @@ namespace {
 constexpr std::size_t kRingSize = 4096;
 constexpr std::size_t kRingMask = kRingSize - 1;
 constexpr std::size_t kLongestCopy = 18;
-constexpr std::size_t kGroupInput = 17;                     // most stream bytes one group takes
+// Most stream bytes one group takes: a control byte and eight copy words. A group
+// whose reads all deliver nothing counts the same.
+constexpr std::uint32_t kGroupInput = 17;
 constexpr std::size_t kGroupOutput = 8 * kLongestCopy;      // most bytes one group produces
-constexpr std::uint32_t kStarvedGroupInput = 17;            // a group of eight missing copy words
 constexpr std::uint64_t kStarvedGroupOutput = 8 * 3;
 // With no input left, the output position advances 24 bytes a group and copies of
 // three start at every ring position in turn, so after this many groups the ring is
@@ -166,7 +167,7 @@ private:
     // A group whose every read delivers nothing: eight copies from one ring position.
     void StarvedGroup() {
         for (int item = 0; item < 8; ++item) Copy(copyWord_);
-        consumed_ += kStarvedGroupInput;
+        consumed_ += kGroupInput;
     }
 
     // No input is left. Output below the unpacked size is produced group by group;
@@ -181,7 +182,7 @@ private:
 
         Flush();  // nothing from here on reaches the sink
         while (consumed_ < span_) {
-            std::uint64_t groupsLeft = (std::uint64_t{span_} - consumed_ + kStarvedGroupInput - 1) / kStarvedGroupInput;
+            std::uint64_t groupsLeft = (std::uint64_t{span_} - consumed_ + kGroupInput - 1) / kGroupInput;
             std::uint64_t groups = std::min(groupsLeft, kStarvedPeriod);
             bool mayRepeat = groupsLeft > 2 * kStarvedPeriod;
             if (mayRepeat) std::memcpy(ws_.snapshot, ws_.window + windowEnd_ - kRingSize, kRingSize);
@@ -191,7 +192,7 @@ private:
             }
             if (mayRepeat && std::memcmp(ws_.snapshot, ws_.window + windowEnd_ - kRingSize, kRingSize) == 0) {
                 std::uint64_t periods = (groupsLeft - groups) / kStarvedPeriod;
-                consumed_ += static_cast<std::uint32_t>(periods * kStarvedPeriod * kStarvedGroupInput);
+                consumed_ += static_cast<std::uint32_t>(periods * kStarvedPeriod * kGroupInput);
                 windowBase_ += periods * kStarvedPeriod * kStarvedGroupOutput;
             }
         }

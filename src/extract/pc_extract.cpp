@@ -18,8 +18,7 @@ std::uint32_t ReadEntryHeaderWord(FileStream& archive) {
     // Bytes of a header that the archive does not hold count as zero.
     std::uint8_t bytes[kEntryHeaderSize] = {};
     archive.Read(bytes, sizeof bytes);
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
+    return layout::LoadLittleEndian32(bytes);
 }
 
 }  // namespace

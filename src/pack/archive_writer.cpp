@@ -101,7 +101,7 @@ private:
         const bool compressed = options_.compress && stream.size() < data.size();
         std::uint32_t header = static_cast<std::uint32_t>(data.size()) | (compressed ? layout::kCompressedFlag : 0);
         std::uint8_t headerBytes[4];
-        for (int k = 0; k < 4; ++k) headerBytes[k] = static_cast<std::uint8_t>(header >> (8 * k));
+        layout::StoreLittleEndian32(header, headerBytes);
         Append(out, headerBytes, sizeof headerBytes);
         if (compressed) Append(out, stream.data(), stream.size());
         else Append(out, data.data(), data.size());
