@@ -2,8 +2,8 @@
 // reference decoder on the same encoded inputs.
 #include <benchmark/benchmark.h>
 
-#include "extract/decompress.h"
-#include "pack/lz_encoder.h"
+#include "decode/decompress.h"
+#include "quarrow/lz_encoder.h"
 #include "support/memory_streams.h"
 #include "support/reference_decoder.h"
 #include "support/sample_data.h"
@@ -35,10 +35,10 @@ void BM_Decoder(benchmark::State& state) {
     const auto& input = Input(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         testing::MemorySource source(input.stream);
-        testing::CountingSink sink;
+        CountingSink sink;
         DecodeCells cells;
         DecompressEntry(source, sink, static_cast<std::uint32_t>(input.stream.size() + 4), input.size, cells);
-        benchmark::DoNotOptimize(sink.written);
+        benchmark::DoNotOptimize(sink.Count);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * input.size);
     state.SetLabel(kKindNames[state.range(0)]);
@@ -62,7 +62,7 @@ void BM_SpanPastTheEnd(benchmark::State& state) {
     Bytes archive = testing::NoiseData(1024, 4);
     for (auto _ : state) {
         testing::MemorySource source(archive);
-        testing::CountingSink sink;
+        CountingSink sink;
         DecodeCells cells;
         benchmark::DoNotOptimize(DecompressEntry(source, sink, 0x7FFFFFFF, 4096, cells));
     }

@@ -2,7 +2,7 @@
 // reads are in the platform folders.
 #include "platform/console.h"
 
-#include "platform/failure.h"
+#include "quarrow/failure.h"
 
 namespace quarrow {
 namespace {

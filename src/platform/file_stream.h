@@ -28,10 +28,13 @@ public:
     std::size_t Read(void* destination, std::size_t n) noexcept;
     // Writes n bytes at the position and returns how many were written; never raises.
     std::size_t Write(const void* source, std::size_t n) noexcept;
-    // Copies n bytes from this file's position to the destination's, advancing both,
-    // without passing them through the program where the system allows. Returns how
-    // many were copied; never raises.
-    std::uint64_t CopyTo(FileStream& destination, std::uint64_t n) noexcept;
+    // Reads up to n bytes at `offset`, leaving the position alone; safe from several
+    // threads at once. Returns how many arrived; never raises.
+    std::size_t ReadAt(std::uint64_t offset, void* destination, std::size_t n) const noexcept;
+    // Copies n bytes from `offset` of this file to the destination's position,
+    // advancing the destination only, without passing them through the program where
+    // the system allows. Returns how many were copied; never raises.
+    std::uint64_t CopyRangeTo(FileStream& destination, std::uint64_t offset, std::uint64_t n) const noexcept;
     std::uint64_t Position() const noexcept;
     // Moves to an absolute position; a position past the end makes reads deliver nothing.
     void Seek(std::uint64_t position) noexcept;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/extraction_fixture.h"
-#include "pack/lz_encoder.h"
+#include "quarrow/lz_encoder.h"
 #include "support/reference_decoder.h"
 #include "support/sample_data.h"
 #include "support/target.h"

@@ -5,8 +5,7 @@
 #include <vector>
 
 namespace quarrow {
-struct EntryIndex;
-enum class Edition : std::uint8_t;
+class Archive;
 }  // namespace quarrow
 
 namespace quarrow::fuzz {
@@ -14,8 +13,8 @@ namespace quarrow::fuzz {
 // The entry count that the head announces (0 for Mac retail).
 std::uint32_t EntryCountOf(const std::vector<std::uint8_t>& archive);
 
-// The most bytes an extraction of the indexed archive may write: the unpacked sizes
-// of the present PC entries, or the Mac entry lengths up to the first negative one.
-std::uint64_t WriteBound(const std::vector<std::uint8_t>& archive, const EntryIndex& index, Edition edition);
+// The most bytes an extraction of the archive may write: the unpacked sizes of the
+// present PC entries, or the Mac entry lengths up to the first negative one.
+std::uint64_t WriteBound(const Archive& archive);
 
 }  // namespace quarrow::fuzz

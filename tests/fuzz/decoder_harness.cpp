@@ -1,4 +1,5 @@
-#include "extract/decompress.h"
+#include "archive/layout.h"
+#include "decode/decompress.h"
 #include "fuzz/check.h"
 #include "fuzz/harnesses.h"
 #include "fuzz/input_reader.h"
@@ -27,7 +28,7 @@ int DecoderAgainstReference(const std::uint8_t* data, std::size_t size) {
     std::uint32_t consumed = DecompressEntry(source, sink, span, unpackedSize, decoderCells);
     FUZZ_CHECK(sink.Bytes().size() == unpackedSize);
 
-    if (span <= kReferenceSpan || span >= kUnboundedSpan) {
+    if (span <= kReferenceSpan || span >= layout::kUnboundedSpan) {
         DecodeCells referenceCells = cells;
         auto reference = testing::ReferenceDecompress(stream, span, unpackedSize, referenceCells);
         FUZZ_CHECK(sink.Bytes() == reference.output);

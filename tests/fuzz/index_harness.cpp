@@ -1,57 +1,62 @@
 #include <algorithm>
 
-#include "archive/entry_index.h"
+#include "archive/layout.h"
+#include "archive_index.h"
 #include "fuzz/archive_facts.h"
 #include "fuzz/check.h"
 #include "fuzz/harnesses.h"
 #include "fuzz/scratch_folder.h"
 #include "platform/console.h"
-#include "platform/failure.h"
-#include "platform/file_stream.h"
+#include "quarrow/archive.h"
+#include "quarrow/failure.h"
 
 namespace quarrow::fuzz {
 namespace {
 
-// Tables up to this size are read; larger ones only cost memory (counts from
-// 2^29 - 1 on fail without allocating and are kept).
-constexpr std::uint32_t kLargestCount = 1 << 16;
+// Counts from here on fail before the table is read.
 constexpr std::uint32_t kRangeErrorCount = 0x1FFFFFFF;
+// Entries checked one by one at each end of a large table; the slots in between
+// are all read the same way.
+constexpr std::uint32_t kCheckedEntries = 1 << 16;
+
+void CheckEntry(const Archive& archive, std::uint32_t i) {
+    if (archive.Edition() == Edition::EditionMacShareware) return;
+    bool rule = archive.Slot(i) != NoEntryMarker && archive.Slot(i + 1) - archive.Slot(i) >= 4;
+    FUZZ_CHECK(archive.IsPresent(i) == rule);
+}
 
 }  // namespace
 
 int IndexReader(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> head(data, data + size);
     std::uint32_t count = EntryCountOf(head);
-    if (count > kLargestCount && count < kRangeErrorCount) return -1;
 
     auto path = WriteScratchFile("head.vdk", head);
-    auto stream = FileStream::OpenRead(path.string());
     std::string printed;
     Console console(printed);
-    EntryIndex index;
-    Edition edition;
+    std::optional<Archive> archive;
     try {
-        edition = ReadArchiveIndex(*stream, console, index);
+        archive = ReadArchiveIndex(OpenArchiveFile(path.string()), console);
     } catch (const ERangeError&) {
         FUZZ_CHECK(count >= kRangeErrorCount);
         return 0;
     }
     FUZZ_CHECK(printed.find(" detected!\r\n") != std::string::npos);
-    if (edition == Edition::EditionMacRetail) {
-        FUZZ_CHECK(index.EntryCount == 0 && index.EntryOffsets.empty() && index.EntryPresent.empty());
-        return 0;
+    if (!archive) return 0;  // Mac retail: nothing after the identifier is read
+    FUZZ_CHECK(archive->EntryCount() == count);
+    FUZZ_CHECK(archive->Slot(count) == std::min<std::uint64_t>(size, 0xFFFFFFFF));
+
+    // Presence by the rule, the count of present entries by walking them, and the
+    // walk backwards the same as forwards.
+    for (std::uint32_t i = 0; i < std::min(count, kCheckedEntries); ++i) CheckEntry(*archive, i);
+    for (std::uint32_t i = count > kCheckedEntries ? count - kCheckedEntries : kCheckedEntries; i < count; ++i)
+        CheckEntry(*archive, i);
+    std::uint32_t present = 0;
+    for (std::uint32_t i = archive->NextPresent(0); i < count; i = archive->NextPresent(i + 1)) {
+        FUZZ_CHECK(archive->IsPresent(i));
+        ++present;
     }
-    FUZZ_CHECK(index.EntryCount == count);
-    FUZZ_CHECK(index.EntryOffsets.size() == std::size_t{count} + 1);
-    FUZZ_CHECK(index.EntryPresent.size() == count);
-    FUZZ_CHECK(index.EntryOffsets.back() == std::min<std::uint64_t>(size, 0xFFFFFFFF));
-    FUZZ_CHECK(index.PresentCount == std::count(index.EntryPresent.begin(), index.EntryPresent.end(), 1));
-    if (edition != Edition::EditionMacShareware) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            bool rule = index.EntryOffsets[i] != kNoEntry && index.EntryOffsets[i + 1] - index.EntryOffsets[i] >= 4;
-            FUZZ_CHECK(index.EntryPresent[i] == rule);
-        }
-    }
+    FUZZ_CHECK(present == archive->PresentCount());
     FUZZ_CHECK(printed.size() > 4 && printed.compare(printed.size() - 4, 4, "\r\n\r\n") == 0);
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "support/archive_builder.h"
 
-#include "pack/lz_encoder.h"
+#include "quarrow/lz_encoder.h"
 
 namespace quarrow::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/edition.h"
+#include "quarrow/edition.h"
 
 namespace quarrow::testing {
 

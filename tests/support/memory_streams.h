@@ -6,7 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "extract/byte_stream.h"
+#include "decode/byte_source.h"
+#include "quarrow/byte_sink.h"
 
 namespace quarrow::testing {
 
@@ -31,22 +32,12 @@ private:
 class MemorySink : public ByteSink {
 public:
     void Write(const std::uint8_t* bytes, std::size_t n) override { bytes_.insert(bytes_.end(), bytes, bytes + n); }
-    void SetSize(std::uint64_t size) override { bytes_.resize(size, 0); }
+    void WriteZeros(std::uint64_t n) override { bytes_.resize(bytes_.size() + n, 0); }
 
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
 
 private:
     std::vector<std::uint8_t> bytes_;
-};
-
-// Counts bytes and keeps none, for measuring.
-class CountingSink : public ByteSink {
-public:
-    void Write(const std::uint8_t*, std::size_t n) override { written += n; }
-    void SetSize(std::uint64_t size) override { finalSize = size; }
-
-    std::uint64_t written = 0;
-    std::uint64_t finalSize = 0;
 };
 
 }  // namespace quarrow::testing

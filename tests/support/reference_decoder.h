@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "extract/decode_cells.h"
+#include "decode/decode_cells.h"
 
 namespace quarrow::testing {
 

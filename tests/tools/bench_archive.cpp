@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "extract/decompress.h"
+#include "decode/decompress.h"
 #include "support/archive_builder.h"
 #include "support/memory_streams.h"
 #include "support/sample_data.h"
@@ -65,7 +65,7 @@ int Decode(const char* archivePath) {
         MemorySource source(archive, offset + 4);
         CountingSink sink;
         DecompressEntry(source, sink, next - offset, header & 0x1FFFFFFF, cells);
-        produced += sink.written;
+        produced += sink.Count;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.3f %llu\n", seconds, static_cast<unsigned long long>(produced));

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "support/archive_builder.h"
-#include "pack/lz_encoder.h"
+#include "quarrow/lz_encoder.h"
 #include "support/sample_archive.h"
 #include "support/sample_data.h"
 

@@ -1,13 +1,13 @@
 // The entry decoder: the format's worked cases, and the decoder against the plain
 // reference on many random and crafted streams.
-#include "extract/decompress.h"
+#include "decode/decompress.h"
 
 #include <random>
 
 #include <gtest/gtest.h>
 
-#include "extract/entry_header.h"
-#include "pack/lz_encoder.h"
+#include "archive/entry_header.h"
+#include "quarrow/lz_encoder.h"
 #include "support/memory_streams.h"
 #include "support/reference_decoder.h"
 #include "support/sample_data.h"

@@ -1,35 +1,59 @@
+// Edition detection, the entry tables of every layout as the format reads them, and
+// the lines quarrow prints for them.
 #include "archive/entry_index.h"
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
+#include "archive/layout.h"
+#include "archive_index.h"
 #include "platform/console.h"
-#include "platform/failure.h"
-#include "platform/file_stream.h"
+#include "quarrow/failure.h"
 #include "support/archive_bytes.h"
 #include "support/temp_folder.h"
 
 namespace quarrow {
 namespace {
 
+using layout::SwapBytes32;
 using testing::BigEndianWords;
 using testing::LittleEndianWords;
 using Slots = std::vector<std::uint32_t>;
 using Flags = std::vector<std::uint8_t>;
+constexpr std::uint32_t kNoEntry = NoEntryMarker;
+
+// The whole index, every slot and flag spelled out, as the format describes it.
+struct SpelledIndex {
+    std::uint32_t EntryCount = 0;
+    Slots EntryOffsets;
+    Flags EntryPresent;
+    std::uint32_t PresentCount = 0;
+};
+
+SpelledIndex Spell(const Archive& archive) {
+    SpelledIndex index;
+    index.EntryCount = archive.EntryCount();
+    for (std::uint32_t i = 0; i <= archive.EntryCount(); ++i) index.EntryOffsets.push_back(archive.Slot(i));
+    for (std::uint32_t i = 0; i < archive.EntryCount(); ++i) index.EntryPresent.push_back(archive.IsPresent(i));
+    index.PresentCount = archive.PresentCount();
+    return index;
+}
 
 struct IndexRead {
     Edition edition;
-    EntryIndex index;
+    SpelledIndex index;
     std::string printed;
 };
 
 IndexRead ReadIndexOf(const std::string& archive) {
     testing::TempFolder folder;
-    auto stream = FileStream::OpenRead(folder.Write("a.vdk", archive).string());
+    auto source = OpenArchiveFile(folder.Write("a.vdk", archive).string());
     IndexRead read{};
+    read.edition = Archive::DetectEdition(*source);
     Console console(read.printed);
-    read.edition = ReadArchiveIndex(*stream, console, read.index);
+    auto opened = ReadArchiveIndex(std::move(source), console);
+    if (opened) read.index = Spell(*opened);
     return read;
 }
 
@@ -111,12 +135,13 @@ class PcPresenceRule : public ::testing::TestWithParam<PresenceCase> {};
 
 TEST_P(PcPresenceRule, NeedsAHeadersWorthBeforeTheNextSlot) {
     EntryIndex index;
+    index.Edition = Edition::EditionPcRetail;
     index.EntryCount = static_cast<std::uint32_t>(GetParam().slots.size());
-    index.EntryOffsets = GetParam().slots;
-    index.EntryOffsets.push_back(GetParam().archiveSize);
-    index.EntryPresent.assign(index.EntryCount, 7);
+    index.ExplicitSlots = GetParam().slots;
+    index.SizeSlot = GetParam().archiveSize;
+    index.ExplicitPresent.assign(index.EntryCount, 7);
     MarkPresentPcEntries(index);
-    EXPECT_EQ(index.EntryPresent, GetParam().present);
+    EXPECT_EQ(index.ExplicitPresent, GetParam().present);
     EXPECT_EQ(index.PresentCount, static_cast<std::uint32_t>(std::count(GetParam().present.begin(), GetParam().present.end(), 1)));
 }
 
@@ -178,11 +203,10 @@ TEST(Statistics, ActualFilesPercentage) {
 TEST(Statistics, CountTooLargeForTheTableIsARangeError) {
     std::string printed;
     testing::TempFolder folder;
-    auto stream = FileStream::OpenRead(folder.Write("a.vdk", LittleEndianWords({25, 0x1FFFFFFF})).string());
+    auto source = OpenArchiveFile(folder.Write("a.vdk", LittleEndianWords({25, 0x1FFFFFFF})).string());
     Console console(printed);
-    EntryIndex index;
     try {
-        ReadArchiveIndex(*stream, console, index);
+        ReadArchiveIndex(std::move(source), console);
         FAIL() << "no failure raised";
     } catch (const ERangeError& failure) {
         EXPECT_EQ(failure.Message(), "Range check error");

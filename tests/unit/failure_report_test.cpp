@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/failure.h"
-#include "platform/failure_report.h"
+#include "quarrow/failure.h"
+#include "failure_report.h"
 
 namespace quarrow {
 namespace {

@@ -1,4 +1,4 @@
-#include "extract/mac_extract.h"
+#include "quarrow/entry_paths.h"
 
 #include <gtest/gtest.h>
 

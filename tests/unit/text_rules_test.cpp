@@ -1,9 +1,9 @@
 // The line rule of the name list and the path rules of this build.
 #include <gtest/gtest.h>
 
-#include "driver/run.h"
+#include "quarrow/entry_paths.h"
 #include "platform/paths.h"
-#include "platform/string_list.h"
+#include "quarrow/name_list.h"
 
 namespace quarrow {
 namespace {

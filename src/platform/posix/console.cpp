@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "platform/failure.h"
+#include "quarrow/failure.h"
 
 namespace quarrow {
 namespace {

@@ -3,11 +3,12 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/failure.h"
+#include "quarrow/failure.h"
 
 namespace quarrow {
 namespace {
@@ -59,10 +60,23 @@ std::size_t FileStream::Write(const void* source, std::size_t n) noexcept {
     return done;
 }
 
-std::uint64_t FileStream::CopyTo(FileStream& destination, std::uint64_t n) noexcept {
+std::size_t FileStream::ReadAt(std::uint64_t offset, void* destination, std::size_t n) const noexcept {
+    auto* bytes = static_cast<char*>(destination);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::pread(Fd(handle_), bytes + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::uint64_t FileStream::CopyRangeTo(FileStream& destination, std::uint64_t offset, std::uint64_t n) const noexcept {
     std::uint64_t done = 0;
     while (done < n) {
-        ssize_t copied = ::copy_file_range(Fd(handle_), nullptr, Fd(destination.handle_), nullptr,
+        auto from = static_cast<off_t>(offset + done);
+        ssize_t copied = ::copy_file_range(Fd(handle_), &from, Fd(destination.handle_), nullptr,
                                            static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 1 << 30)), 0);
         if (copied < 0 && errno == EINTR) continue;
         if (copied <= 0) break;
@@ -70,11 +84,11 @@ std::uint64_t FileStream::CopyTo(FileStream& destination, std::uint64_t n) noexc
     }
     if (done == n) return done;
     // Where the system cannot copy between these files, the bytes pass through here.
-    char buffer[64 * 1024];
+    auto buffer = std::make_unique<char[]>(64 * 1024);
     while (done < n) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, sizeof buffer));
-        std::size_t got = Read(buffer, want);
-        if (destination.Write(buffer, got) != got || got == 0) break;
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 64 * 1024));
+        std::size_t got = ReadAt(offset + done, buffer.get(), want);
+        if (got == 0 || destination.Write(buffer.get(), got) != got) break;
         done += got;
         if (got < want) break;
     }

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/failure.h"
+#include "quarrow/failure.h"
 
 namespace quarrow {
 namespace {

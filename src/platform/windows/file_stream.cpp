@@ -1,9 +1,10 @@
 #include "platform/file_stream.h"
 
 #include <algorithm>
+#include <memory>
 #include <windows.h>
 
-#include "platform/failure.h"
+#include "quarrow/failure.h"
 #include "platform/windows/win32_error.h"
 
 namespace quarrow {
@@ -59,13 +60,30 @@ std::size_t FileStream::Write(const void* source, std::size_t n) noexcept {
     return done;
 }
 
-std::uint64_t FileStream::CopyTo(FileStream& destination, std::uint64_t n) noexcept {
-    static char buffer[256 * 1024];
+std::size_t FileStream::ReadAt(std::uint64_t offset, void* destination, std::size_t n) const noexcept {
+    auto* bytes = static_cast<char*>(destination);
+    std::size_t done = 0;
+    while (done < n) {
+        OVERLAPPED at{};
+        std::uint64_t position = offset + done;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD got = 0;
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(n - done, kLargestTransfer));
+        if (!ReadFile(Handle(handle_), bytes + done, want, &got, &at) || got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+std::uint64_t FileStream::CopyRangeTo(FileStream& destination, std::uint64_t offset, std::uint64_t n) const noexcept {
+    constexpr std::size_t kBlock = 256 * 1024;
+    auto buffer = std::make_unique<char[]>(kBlock);
     std::uint64_t done = 0;
     while (done < n) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, sizeof buffer));
-        std::size_t got = Read(buffer, want);
-        if (got == 0 || destination.Write(buffer, got) != got) break;
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, kBlock));
+        std::size_t got = ReadAt(offset + done, buffer.get(), want);
+        if (got == 0 || destination.Write(buffer.get(), got) != got) break;
         done += got;
         if (got < want) break;
     }

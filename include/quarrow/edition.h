@@ -1,0 +1,44 @@
+// The five editions of the archive, by the code the archive's first word gives each.
+//
+// Naming: every public name of this library is in PascalCase (types, functions,
+// members, enumerators); parameters are camelCase.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace quarrow {
+
+enum class Edition : std::uint8_t {
+    EditionDemo = 0,
+    EditionPcRetail = 24,
+    EditionPcShareware = 25,
+    EditionMacRetail = 124,
+    EditionMacShareware = 125,
+};
+
+// "demo", "pc-retail", "pc-shareware", "mac-retail" or "mac-shareware".
+constexpr std::string_view EditionKey(Edition edition) noexcept {
+    switch (edition) {
+    case Edition::EditionDemo: return "demo";
+    case Edition::EditionPcRetail: return "pc-retail";
+    case Edition::EditionPcShareware: return "pc-shareware";
+    case Edition::EditionMacRetail: return "mac-retail";
+    case Edition::EditionMacShareware: return "mac-shareware";
+    }
+    return "unknown";
+}
+
+// True for the demo and both PC editions: entries with a header, stored or compressed.
+constexpr bool HasEntryHeaders(Edition edition) noexcept {
+    return edition == Edition::EditionDemo || edition == Edition::EditionPcRetail ||
+           edition == Edition::EditionPcShareware;
+}
+
+// The name list file that serves the edition: "Demo.txt" for the demo, "Retail.txt"
+// for the others (Mac retail uses none).
+constexpr std::string_view NameListFileName(Edition edition) noexcept {
+    return edition == Edition::EditionDemo ? "Demo.txt" : "Retail.txt";
+}
+
+}  // namespace quarrow

@@ -1,0 +1,64 @@
+// Reading entry data.
+//
+// Read(i) writes exactly the bytes that a full extraction in table order writes
+// for entry i, for any entry, in any order, any subset. Where the archive ends
+// inside entries, the format lets state carry from one entry to the next (the
+// decoder's three cells, the 4096-byte piece buffer of stored entries, the Mac
+// entry buffer); the reader brings that state up to entry i by itself.
+//
+// Cost: an entry that lies wholly inside the archive costs O(that entry). Only an
+// entry that reaches the archive's end may need what came before it: the reader
+// then replays earlier entries (decoding without output) back to the nearest one
+// whose state does not depend on its predecessors, and remembers what it learnt.
+// Reading in table order replays nothing.
+//
+// Memory: a reader holds about 400 KiB of buffers whatever the entries' sizes; a
+// Mac entry that runs far past the archive's end is written as zeros, never held.
+//
+// A reader is used by one thread at a time; readers of one Archive on several
+// threads share nothing but the immutable Archive.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "quarrow/archive.h"
+#include "quarrow/byte_sink.h"
+#include "quarrow/entry_paths.h"
+#include "quarrow/name_list.h"
+
+namespace quarrow {
+
+class EntryReader {
+public:
+    explicit EntryReader(const Archive& archive);
+    ~EntryReader();
+    EntryReader(const EntryReader&) = delete;
+    EntryReader& operator=(const EntryReader&) = delete;
+
+    // Writes entry i to `sink`. Raises ENoEntry for an absent entry, ERangeError
+    // "Range check error" for a Mac entry of negative length, and whatever the sink
+    // raises.
+    void Read(std::uint32_t entry, ByteSink& sink);
+
+    // Mac shareware: the extension a full run gives entry i (by its first bytes).
+    // Raises ERangeError for a negative length.
+    std::string MacExtension(std::uint32_t entry);
+
+    // The path a full run writes entry i to. Demo and PC: from `names` (an entry past
+    // the list's end, or without a list, is named as an empty line names it); Mac:
+    // by number and content.
+    EntryPath PathOf(std::uint32_t entry, const NameList* names);
+
+    struct State;
+
+private:
+    const Archive& archive_;
+    std::unique_ptr<State> state_;
+};
+
+// Reads one entry with a reader of its own (convenient; a loop should keep one reader).
+void ReadEntry(const Archive& archive, std::uint32_t entry, ByteSink& sink);
+
+}  // namespace quarrow

@@ -1,0 +1,56 @@
+// Writing an archive from a folder of files and a name list, in the layout of the
+// demo, PC shareware, PC retail or Mac shareware edition, so that a full extraction
+// gives exactly those files again.
+//
+// Planning decides which file each table entry comes from and collects notes for
+// the user (a missing file leaves its entry absent, a Mac file whose name an
+// extraction would not give back). Writing goes to a temporary file beside the
+// target, renamed into place once complete; on any failure the temporary file is
+// removed and an existing archive is left as it was. Failures raise EPackError
+// (and EFOpenError for an input file that cannot be read).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quarrow/edition.h"
+#include "quarrow/lz_encoder.h"
+
+namespace quarrow {
+
+struct PackOptions {
+    quarrow::Edition Edition = quarrow::Edition::EditionPcRetail;
+    std::string InputFolder;
+    std::string ListPath;     // empty: Mac shareware entries are found by their numbers
+    std::string OutputPath;
+    bool Compress = true;     // demo and PC editions; an entry that does not shrink is stored
+    CompressionLevel Level = CompressionLevel::Fast;
+};
+
+struct PlannedEntry {
+    bool Present = false;
+    std::string Source;  // the file in the input folder
+};
+
+struct PackPlan {
+    std::vector<PlannedEntry> Entries;
+    std::vector<std::string> Notes;
+};
+
+struct PackSummary {
+    std::size_t Entries = 0;
+    std::size_t Present = 0;
+    std::uint64_t UnpackedBytes = 0;
+    std::uint64_t ArchiveBytes = 0;
+    std::vector<std::string> Notes;
+};
+
+// Raises EPackError for a missing input folder, an unsafe line or an entry with
+// more than one candidate file.
+PackPlan PlanEntries(const PackOptions& options);
+
+// Raises EPackError for an entry or an archive the format cannot hold.
+PackSummary WriteArchive(const PackOptions& options, const PackPlan& plan);
+
+}  // namespace quarrow

@@ -1,0 +1,74 @@
+#include "quarrow/archive.h"
+
+#include <algorithm>
+
+#include "archive/entry_header.h"
+#include "archive/entry_index.h"
+#include "archive/input_span.h"
+#include "archive/layout.h"
+#include "quarrow/failure.h"
+
+namespace quarrow {
+
+Archive Archive::Open(const std::string& path) { return Open(OpenArchiveFile(path)); }
+
+Archive Archive::Open(std::unique_ptr<ArchiveSource> source) {
+    auto table = std::make_unique<Table>(ReadEntryIndex(*source, quarrow::DetectEdition(*source)));
+    return Archive(std::move(source), std::move(table));
+}
+
+quarrow::Edition Archive::DetectEdition(const ArchiveSource& source) { return quarrow::DetectEdition(source); }
+
+Archive::Archive(std::unique_ptr<ArchiveSource> source, std::unique_ptr<const Table> table)
+    : source_(std::move(source)), table_(std::move(table)) {}
+Archive::Archive(Archive&&) noexcept = default;
+Archive& Archive::operator=(Archive&&) noexcept = default;
+Archive::~Archive() = default;
+
+quarrow::Edition Archive::Edition() const noexcept { return table_->Edition; }
+std::uint32_t Archive::EntryCount() const noexcept { return table_->EntryCount; }
+std::uint32_t Archive::PresentCount() const noexcept { return table_->PresentCount; }
+bool Archive::IsPresent(std::uint32_t entry) const noexcept { return entry < EntryCount() && table_->IsPresent(entry); }
+std::uint32_t Archive::NextPresent(std::uint32_t entry) const noexcept { return table_->NextPresent(entry); }
+std::uint32_t Archive::Slot(std::uint32_t index) const noexcept { return table_->Slot(index); }
+std::uint64_t Archive::Size() const noexcept { return source_->Size(); }
+const ArchiveSource& Archive::Source() const noexcept { return *source_; }
+
+EntryInfo Archive::Entry(std::uint32_t entry) const {
+    EntryInfo info;
+    info.Number = entry;
+    info.Offset = entry <= EntryCount() ? Slot(entry) : 0;
+    if (!IsPresent(entry)) return info;
+
+    const std::uint64_t size = Size();
+    const std::uint64_t held = size > info.Offset ? size - info.Offset : 0;
+    if (Edition() == quarrow::Edition::EditionMacShareware) {
+        auto length = static_cast<std::int32_t>(Slot(entry + 1) - info.Offset);
+        info.Method = EntryMethod::Raw;
+        info.NegativeLength = length < 0;
+        info.Size = info.NegativeLength ? 0 : static_cast<std::uint32_t>(length);
+        info.Packed = std::min<std::uint64_t>(info.Size, held);
+        info.Truncated = info.Size > held;
+        return info;
+    }
+
+    const EntryHeader header = ReadEntryHeader(*source_, info.Offset);
+    info.Size = header.unpackedSize;
+    if (header.compressed) {
+        info.Method = EntryMethod::Lz;
+        info.Span = InputSpan(*table_, entry);
+        // A span of 2 GiB or more runs past the next entry (a marker or a lower
+        // offset follows): the entry reaches to the archive's end.
+        const std::uint64_t extent = info.Span >= layout::kUnboundedSpan ? held : info.Span;
+        info.Packed = std::min(extent, held);
+        info.Truncated = extent > held;
+    } else {
+        info.Method = EntryMethod::Stored;
+        const std::uint64_t extent = std::uint64_t{layout::kEntryHeaderSize} + header.unpackedSize;
+        info.Packed = std::min(extent, held);
+        info.Truncated = extent > held;
+    }
+    return info;
+}
+
+}  // namespace quarrow

@@ -1,0 +1,282 @@
+#include "decode/decompress.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "archive/layout.h"
+
+namespace quarrow {
+namespace {
+
+using layout::kLongestCopy;
+using layout::kRingSize;
+using layout::kUnboundedSpan;
+constexpr std::size_t kRingMask = kRingSize - 1;
+// Most stream bytes one group takes: a control byte and eight copy words. A group
+// whose reads all deliver nothing counts the same.
+constexpr std::uint32_t kGroupInput = 17;
+constexpr std::size_t kGroupOutput = 8 * kLongestCopy;      // most bytes one group produces
+constexpr std::uint64_t kStarvedGroupOutput = 8 * 3;
+// With no input left, the output position advances 24 bytes a group and copies of
+// three start at every ring position in turn, so after this many groups the ring is
+// at the same phase again (3 x 4096 bytes later).
+constexpr std::uint64_t kStarvedPeriod = 512;
+
+constexpr std::size_t kInputCapacity = 64 * 1024;
+// The output window: the ring's 4096 bytes of history in front of the bytes
+// produced since the last flush. Output byte p sits at an index that equals p
+// modulo 4096, so a copy from ring position P reads a fixed distance back.
+constexpr std::size_t kWindowChunk = 256 * 1024;
+constexpr std::size_t kCompactAt = kRingSize + kWindowChunk;
+constexpr std::size_t kWindowSize = kCompactAt + kGroupOutput + kLongestCopy + 64;
+
+}  // namespace
+
+struct Decoder::Workspace {
+    std::uint8_t input[kInputCapacity];
+    std::uint8_t window[kWindowSize];
+    std::uint8_t snapshot[kRingSize];
+};
+
+namespace {
+
+using Workspace = Decoder::Workspace;
+
+class EntryDecoder {
+public:
+    EntryDecoder(ByteSource& source, ByteSink& sink, std::uint32_t span, std::uint32_t unpackedSize,
+                 DecodeCells& cells, Workspace& workspace)
+        : source_(source), sink_(sink), span_(span), size_(unpackedSize), cells_(cells), ws_(workspace),
+          in_(ws_.input), inEnd_(ws_.input), stillWanted_(std::uint64_t{span} + kGroupInput - 1),
+          control_(cells.ControlByte), copyWord_(cells.CopyWord) {
+        // Ring slots that this entry has not written read as zero.
+        std::memset(ws_.window, 0, kRingSize);
+    }
+
+    DecodeResult Run() {
+        while (KeepDecoding()) {
+            if (windowEnd_ > kCompactAt) Compact();
+            if (Available() < kGroupInput && !inputEnded_) Refill();
+            if (Available() >= kGroupInput) {
+                FastGroup();
+            } else if (Available() > 0 || control_ != 0) {
+                CarefulGroup();
+            } else {
+                Starve();
+            }
+        }
+        Flush();
+        // The output may have come out short of the unpacked size: zeros make it up.
+        std::uint64_t written = std::min<std::uint64_t>(flushed_, size_);
+        if (written < size_) sink_.Extend(size_ - written);
+
+        cells_.ControlByte = control_;
+        cells_.CopyWord = copyWord_;
+        if (Position() != 0) cells_.DataByte = ws_.window[windowEnd_ - 1];
+        return {consumed_, outputUsedIncoming_, !usedIncoming_ && ownCopyWord_ && Position() != 0};
+    }
+
+private:
+    // The count is compared only after whole groups. Spans of 2 GiB and more are no
+    // sound entry's: for them decoding also ends once the unpacked size is reached.
+    bool KeepDecoding() const {
+        return consumed_ < span_ && (span_ < kUnboundedSpan || Position() < size_);
+    }
+
+    std::uint64_t Position() const { return windowBase_ + windowEnd_; }
+    std::size_t Available() const { return static_cast<std::size_t>(inEnd_ - in_); }
+
+    void Refill() {
+        std::size_t kept = Available();
+        std::memmove(ws_.input, in_, kept);
+        in_ = ws_.input;
+        inEnd_ = ws_.input + kept;
+        // Never more than the span can consume: the last group starts below it.
+        auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kInputCapacity - kept, stillWanted_));
+        std::size_t got = want == 0 ? 0 : source_.Read(ws_.input + kept, want);
+        inEnd_ += got;
+        stillWanted_ -= got;
+        if (got < want || stillWanted_ == 0) inputEnded_ = true;
+    }
+
+    void Copy(std::uint32_t word) {
+        std::size_t position = word & layout::kCopyPositionMask;
+        std::size_t length = (word >> layout::kCopyLengthShift) + layout::kShortestCopy;
+        copyWord_ = static_cast<std::uint16_t>(position);
+        std::size_t distance = ((windowEnd_ - position - 1) & kRingMask) + 1;
+        std::uint8_t* to = ws_.window + windowEnd_;
+        const std::uint8_t* from = to - distance;
+        if (distance >= length) {
+            // The bytes copied were all written before; the over-copy beyond the
+            // length lands in space that the next bytes overwrite.
+            std::uint8_t staged[kLongestCopy];
+            std::memcpy(staged, from, kLongestCopy);
+            std::memcpy(to, staged, kLongestCopy);
+        } else if (distance == 1) {
+            std::memset(to, to[-1], length);
+        } else {
+            // The copy reads bytes that it writes itself, one at a time.
+            for (std::size_t k = 0; k < length; ++k) to[k] = from[k];
+        }
+        windowEnd_ += length;
+    }
+
+    // A value the cells brought into this entry is about to be used.
+    void UseIncoming() {
+        usedIncoming_ = true;
+        if (Position() < size_) outputUsedIncoming_ = true;
+    }
+
+    void FastGroup() {
+        const std::uint8_t* start = in_;
+        unsigned control = *in_++;
+        if (control != 0xFF) ownCopyWord_ = true;
+        if (control == 0xFF) {
+            std::memcpy(ws_.window + windowEnd_, in_, 8);
+            in_ += 8;
+            windowEnd_ += 8;
+        } else {
+            for (int item = 0; item < 8; ++item, control >>= 1) {
+                if (control & 1) {
+                    ws_.window[windowEnd_++] = *in_++;
+                } else {
+                    Copy(std::uint32_t{in_[0]} | std::uint32_t{in_[1]} << 8);
+                    in_ += 2;
+                }
+            }
+        }
+        control_ = 0;
+        consumed_ += static_cast<std::uint32_t>(in_ - start);
+    }
+
+    // A group near the end of the input, where reads may deliver nothing and the
+    // cells supply what is missing.
+    void CarefulGroup() {
+        if (in_ < inEnd_) control_ = *in_++;
+        consumed_ += 1;
+        for (int item = 0; item < 8; ++item, control_ >>= 1) {
+            if (control_ & 1) {
+                if (in_ == inEnd_ && Position() == 0) UseIncoming();
+                std::uint8_t literal = in_ < inEnd_ ? *in_++ : LastProduced();
+                ws_.window[windowEnd_++] = literal;
+                consumed_ += 1;
+            } else {
+                std::uint32_t word = copyWord_;
+                if (inEnd_ - in_ >= 2) {
+                    word = std::uint32_t{in_[0]} | std::uint32_t{in_[1]} << 8;
+                    in_ += 2;
+                } else {
+                    if (!ownCopyWord_) UseIncoming();
+                    if (in_ < inEnd_) word = (word & 0xFF00) | *in_++;
+                }
+                ownCopyWord_ = true;
+                consumed_ += 2;
+                Copy(word);
+            }
+        }
+    }
+
+    std::uint8_t LastProduced() const { return Position() != 0 ? ws_.window[windowEnd_ - 1] : cells_.DataByte; }
+
+    // A group whose every read delivers nothing: eight copies from one ring position.
+    void StarvedGroup() {
+        if (!ownCopyWord_) UseIncoming();
+        ownCopyWord_ = true;
+        for (int item = 0; item < 8; ++item) Copy(copyWord_);
+        consumed_ += kGroupInput;
+    }
+
+    // No input is left. Output below the unpacked size is produced group by group;
+    // beyond it only the count and the ring matter, and once the ring repeats
+    // itself after a period, whole periods are skipped.
+    void Starve() {
+        while (KeepDecoding() && Position() < size_) {
+            if (windowEnd_ > kCompactAt) Compact();
+            StarvedGroup();
+        }
+        if (!KeepDecoding()) return;
+
+        Flush();  // nothing from here on reaches the sink
+        while (consumed_ < span_) {
+            std::uint64_t groupsLeft = (std::uint64_t{span_} - consumed_ + kGroupInput - 1) / kGroupInput;
+            std::uint64_t groups = std::min(groupsLeft, kStarvedPeriod);
+            bool mayRepeat = groupsLeft > 2 * kStarvedPeriod;
+            if (mayRepeat) std::memcpy(ws_.snapshot, ws_.window + windowEnd_ - kRingSize, kRingSize);
+            for (std::uint64_t g = 0; g < groups; ++g) {
+                if (windowEnd_ > kCompactAt) Compact();
+                StarvedGroup();
+            }
+            if (mayRepeat && std::memcmp(ws_.snapshot, ws_.window + windowEnd_ - kRingSize, kRingSize) == 0) {
+                std::uint64_t periods = (groupsLeft - groups) / kStarvedPeriod;
+                consumed_ += static_cast<std::uint32_t>(periods * kStarvedPeriod * kGroupInput);
+                windowBase_ += periods * kStarvedPeriod * kStarvedGroupOutput;
+            }
+        }
+    }
+
+    // Hands the bytes produced since the last flush to the sink, up to the unpacked size.
+    void Flush() {
+        std::uint64_t end = Position();
+        if (flushed_ < size_) {
+            auto n = static_cast<std::size_t>(std::min<std::uint64_t>(end, size_) - flushed_);
+            if (n > 0) sink_.Write(ws_.window + flushFrom_, n);
+        }
+        flushed_ = end;
+        flushFrom_ = windowEnd_;
+    }
+
+    // Keeps the last ring's worth of bytes, moved by a multiple of 4096 so that
+    // indexes stay congruent to output positions.
+    void Compact() {
+        Flush();
+        std::size_t shift = (windowEnd_ - kRingSize) & ~kRingMask;
+        std::memmove(ws_.window, ws_.window + shift, windowEnd_ - shift);
+        windowEnd_ -= shift;
+        windowBase_ += shift;
+        flushFrom_ = windowEnd_;
+    }
+
+    ByteSource& source_;
+    ByteSink& sink_;
+    const std::uint32_t span_;
+    const std::uint32_t size_;
+    DecodeCells& cells_;
+    Workspace& ws_;
+
+    const std::uint8_t* in_;
+    const std::uint8_t* inEnd_;
+    std::uint64_t stillWanted_;
+    bool inputEnded_ = false;
+
+    std::size_t windowEnd_ = kRingSize;
+    std::uint64_t windowBase_ = 0 - std::uint64_t{kRingSize};  // output position = base + index
+    std::size_t flushFrom_ = kRingSize;
+    std::uint64_t flushed_ = 0;
+
+    std::uint32_t consumed_ = 0;
+    std::uint8_t control_;
+    std::uint16_t copyWord_;
+    // Whether the copy word is this entry's own, and what of the cells was used.
+    bool ownCopyWord_ = false;
+    bool usedIncoming_ = false;
+    bool outputUsedIncoming_ = false;
+};
+
+}  // namespace
+
+// The workspace is not value-initialised: every byte is written before it is read.
+Decoder::Decoder() : workspace_(new Workspace) {}
+Decoder::~Decoder() = default;
+
+DecodeResult Decoder::Decompress(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan,
+                                 std::uint32_t unpackedSize, DecodeCells& cells) {
+    return EntryDecoder(source, sink, inputSpan, unpackedSize, cells, *workspace_).Run();
+}
+
+std::uint32_t DecompressEntry(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan, std::uint32_t unpackedSize,
+                              DecodeCells& cells) {
+    Decoder decoder;
+    return decoder.Decompress(source, sink, inputSpan, unpackedSize, cells).Consumed;
+}
+
+}  // namespace quarrow

@@ -1,0 +1,36 @@
+#include "quarrow/file_sink.h"
+
+#include "io/archive_file.h"
+#include "quarrow/failure.h"
+
+namespace quarrow {
+
+FileSink::FileSink(const std::string& path) : file_(FileStream::Create(path)), path_(path) {}
+FileSink::~FileSink() = default;
+
+void FileSink::Write(const std::uint8_t* bytes, std::size_t n) {
+    if (file_->Write(bytes, n) != n) RaiseWriteError();
+    written_ += n;
+}
+
+void FileSink::Extend(std::uint64_t n) {
+    // Setting the size extends the file with zeros without writing them.
+    file_->SetSize(written_ + n);
+    written_ += n;
+    file_->Seek(written_);
+}
+
+void FileSink::CopyFrom(const ArchiveSource& source, std::uint64_t offset, std::uint64_t n) {
+    if (const auto* archive = dynamic_cast<const ArchiveFile*>(&source)) {
+        if (archive->File().CopyRangeTo(*file_, offset, n) != n) RaiseWriteError();
+        written_ += n;
+        return;
+    }
+    ByteSink::CopyFrom(source, offset, n);
+}
+
+void FileSink::Close() noexcept { file_.reset(); }
+
+void FileSink::RaiseWriteError() const { Raise<EWriteError>("Cannot write file " + path_); }
+
+}  // namespace quarrow

@@ -1,0 +1,71 @@
+#include "quarrow/entry_paths.h"
+
+#include <algorithm>
+
+#include "platform/paths.h"
+#include "quarrow/failure.h"
+
+namespace quarrow {
+namespace {
+
+template <class Test>
+bool AnyComponent(std::string_view line, Test test) {
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = line.find_first_of("\\/", start);
+        if (test(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start))) return true;
+        if (end == std::string_view::npos) return false;
+        start = end + 1;
+    }
+}
+
+// "\" and "/" both separate components for these checks, on every system.
+PathSafety SafetyOf(std::string_view line) {
+    if (AnyComponent(line, [](std::string_view component) { return component == ".."; })) return PathSafety::LeavesFolder;
+    if (AnyComponent(line, NamesADevice)) return PathSafety::NamesDevice;
+    return PathSafety::Safe;
+}
+
+std::string DisplayForm(std::string relative) {
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return relative;
+}
+
+}  // namespace
+
+EntryPath PcEntryPath(std::string_view line, std::uint32_t entry) {
+    if (line.empty()) {
+        std::string name = std::to_string(entry) + ".xxx";
+        return {name, name, PathSafety::Safe};
+    }
+    std::string relative = NameListLineToRelativePath(line);
+    return {relative, DisplayForm(relative), SafetyOf(line)};
+}
+
+EntryPath MacEntryPath(std::uint32_t entry, std::string_view extension) {
+    std::string name = std::to_string(entry);
+    name.append(extension);
+    return {name, name, PathSafety::Safe};
+}
+
+std::string UnsafeMessage(PathSafety safety, std::uint32_t entry, std::string_view line) {
+    std::string prefix = "Name list line " + std::to_string(entry);
+    switch (safety) {
+    case PathSafety::Safe: return {};
+    case PathSafety::LeavesFolder: return prefix + " leaves the output folder: " + std::string(line);
+    case PathSafety::NamesDevice: return prefix + " names a device: " + std::string(line);
+    }
+    return {};
+}
+
+void RequireSafe(const EntryPath& path, std::uint32_t entry, std::string_view line) {
+    if (path.Safety != PathSafety::Safe) Raise<EUnsafePath>(UnsafeMessage(path.Safety, entry, line));
+}
+
+std::string OutputFolderFor(const std::string& archivePath) {
+    std::string folder = RemoveExtension(archivePath);
+    // An empty folder would put every entry at the root of the file system.
+    return folder.empty() ? "." : folder;
+}
+
+}  // namespace quarrow

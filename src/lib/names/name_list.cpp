@@ -1,0 +1,35 @@
+#include "quarrow/name_list.h"
+
+#include "platform/file_stream.h"
+#include "quarrow/failure.h"
+
+namespace quarrow {
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size() && text[at] != '\0') {
+        std::size_t end = text.find_first_of(std::string_view("\r\n\0", 3), at);
+        if (end == std::string_view::npos) end = text.size();
+        lines.emplace_back(text.substr(at, end - at));
+        at = end;
+        if (at < text.size() && text[at] == '\r') ++at;
+        if (at < text.size() && text[at] == '\n') ++at;
+    }
+    return lines;
+}
+
+NameList NameList::LoadFromFile(const std::string& path) {
+    auto file = FileStream::OpenRead(path, /*othersMayRead=*/true);
+    std::string text;
+    OrOutOfMemory([&] { text.resize(file->Size()); });
+    text.resize(file->Read(text.data(), text.size()));
+    return NameList(OrOutOfMemory([&] { return SplitLines(text); }));
+}
+
+const std::string& NameList::Line(std::size_t index) const {
+    if (index >= lines_.size()) Raise<EStringListError>("List index out of bounds (" + std::to_string(index) + ")");
+    return lines_[index];
+}
+
+}  // namespace quarrow

@@ -1,0 +1,165 @@
+#include <algorithm>
+#include <filesystem>
+
+#include "archive/layout.h"
+#include "platform/file_stream.h"
+#include "quarrow/entry_paths.h"
+#include "quarrow/failure.h"
+#include "quarrow/pack.h"
+
+namespace quarrow {
+namespace {
+
+using layout::kLargestArchive;
+using layout::kLargestMacEntry;
+
+void PutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, bool bigEndian) {
+    if (bigEndian) layout::StoreBigEndian32(value, bytes.data() + at);
+    else layout::StoreLittleEndian32(value, bytes.data() + at);
+}
+
+std::vector<std::uint8_t> ReadWhole(FileStream& file) {
+    std::vector<std::uint8_t> bytes;
+    OrOutOfMemory([&] { bytes.resize(file.Size()); });
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+class Writer {
+public:
+    Writer(const PackOptions& options, std::vector<PlannedEntry> entries)
+        : options_(options), entries_(std::move(entries)), mac_(options.Edition == Edition::EditionMacShareware) {}
+
+    PackSummary Write(FileStream& out) {
+        if (options_.Edition == Edition::EditionDemo && layout::CountLooksLikeAnIdentifier(entries_.size())) {
+            std::size_t asked = entries_.size();
+            while (layout::CountLooksLikeAnIdentifier(entries_.size())) entries_.push_back({});
+            summary_.Notes.push_back("absent entries were added: a demo table of " + std::to_string(asked) +
+                                     " entries reads as another edition");
+        }
+        const std::size_t slotSize = mac_ ? layout::kMacPairSize : layout::kWordSize;
+        const std::uint64_t headSize = layout::TableStart(options_.Edition) + std::uint64_t{slotSize} * entries_.size();
+        if (headSize > kLargestArchive) Raise<EPackError>("the table alone would reach 4 GiB");
+        head_.assign(static_cast<std::size_t>(headSize), 0);
+        if (mac_) {
+            PutWord(head_, 0, layout::kMacSharewareId, true);
+            PutWord(head_, 4, static_cast<std::uint32_t>(entries_.size()), true);
+        } else {
+            if (options_.Edition != Edition::EditionDemo) PutWord(head_, 0, static_cast<std::uint32_t>(options_.Edition), false);
+            PutWord(head_, layout::TableStart(options_.Edition) - 4, static_cast<std::uint32_t>(entries_.size()), false);
+        }
+
+        if (!options_.Compress) RefuseWhatCannotFit(headSize);
+        out.Seek(headSize);
+        position_ = headSize;
+        for (std::size_t i = 0; i < entries_.size(); ++i) WriteEntry(out, i);
+        out.Seek(0);
+        Put(out, head_.data(), head_.size());
+        summary_.Entries = entries_.size();
+        summary_.ArchiveBytes = position_;
+        return summary_;
+    }
+
+private:
+    void WriteEntry(FileStream& out, std::size_t i) {
+        const std::size_t slot = layout::TableStart(options_.Edition) + i * (mac_ ? layout::kMacPairSize : layout::kWordSize);
+        const PlannedEntry& entry = entries_[i];
+        if (!entry.Present) {
+            // Absent: a Mac pair of size 0 at the next entry's offset, or the no-entry marker.
+            if (mac_) PutWord(head_, slot, static_cast<std::uint32_t>(position_), true);
+            else PutWord(head_, slot, layout::kNoEntry, false);
+            return;
+        }
+        auto file = FileStream::OpenRead(entry.Source);
+        const std::uint64_t largest = mac_ ? kLargestMacEntry : layout::kLargestUnpackedSize;
+        if (file->Size() > largest) TooLarge(i, entry, file->Size(), largest);
+        std::vector<std::uint8_t> data = ReadWhole(*file);
+        summary_.Present += 1;
+        summary_.UnpackedBytes += data.size();
+        const auto offset = static_cast<std::uint32_t>(position_);
+
+        if (mac_) {
+            PutWord(head_, slot, offset, true);
+            // The size only marks the entry present: its extent runs to the next offset,
+            // so an empty file keeps a size of 1 and still comes back empty.
+            PutWord(head_, slot + 4, std::max<std::uint32_t>(1, static_cast<std::uint32_t>(data.size())), true);
+            std::string expected = std::to_string(i) + GuessExtension(static_cast<std::uint32_t>(i), data.data(),
+                                                                       static_cast<std::uint32_t>(data.size()));
+            if (std::filesystem::path(entry.Source).filename().string() != expected)
+                summary_.Notes.push_back(entry.Source + " is extracted as " + expected);
+            Append(out, data.data(), data.size());
+            return;
+        }
+
+        PutWord(head_, slot, offset, false);
+        std::vector<std::uint8_t> stream;
+        if (options_.Compress) stream = LzEncode(data, options_.Level);
+        const bool compressed = options_.Compress && stream.size() < data.size();
+        std::uint32_t header = static_cast<std::uint32_t>(data.size()) | (compressed ? layout::kCompressedFlag : 0);
+        std::uint8_t headerBytes[4];
+        layout::StoreLittleEndian32(header, headerBytes);
+        Append(out, headerBytes, sizeof headerBytes);
+        if (compressed) Append(out, stream.data(), stream.size());
+        else Append(out, data.data(), data.size());
+    }
+
+    // Stored entries keep their size, so an archive too large for the format is
+    // known before anything is read.
+    void RefuseWhatCannotFit(std::uint64_t headSize) const {
+        std::uint64_t total = headSize;
+        for (const auto& entry : entries_) {
+            if (!entry.Present) continue;
+            std::error_code error;
+            auto size = std::filesystem::file_size(std::filesystem::path(entry.Source), error);
+            if (!error) total += size + (mac_ ? 0 : layout::kEntryHeaderSize);
+        }
+        if (total > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
+    }
+
+    [[noreturn]] void TooLarge(std::size_t i, const PlannedEntry& entry, std::uint64_t size, std::uint64_t largest) {
+        Raise<EPackError>("entry " + std::to_string(i) + " (" + entry.Source + ") is too large for the archive: " +
+                          std::to_string(size) + " bytes, at most " + std::to_string(largest));
+    }
+
+    void Append(FileStream& out, const std::uint8_t* bytes, std::size_t n) {
+        if (position_ + n > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
+        Put(out, bytes, n);
+        position_ += n;
+    }
+
+    static void Put(FileStream& out, const std::uint8_t* bytes, std::size_t n) {
+        if (out.Write(bytes, n) != n) Raise<EPackError>("cannot write " + out.Path());
+    }
+
+    const PackOptions& options_;
+    std::vector<PlannedEntry> entries_;
+    const bool mac_;
+    std::vector<std::uint8_t> head_;
+    std::uint64_t position_ = 0;
+    PackSummary summary_;
+};
+
+}  // namespace
+
+PackSummary WriteArchive(const PackOptions& options, const PackPlan& plan) {
+    const std::string temporary = options.OutputPath + ".partial";
+    PackSummary summary;
+    try {
+        auto out = FileStream::Create(temporary);
+        summary = Writer(options, plan.Entries).Write(*out);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(temporary), ignored);
+        throw;
+    }
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(temporary), std::filesystem::path(options.OutputPath), error);
+    if (error) {
+        std::filesystem::remove(std::filesystem::path(temporary), error);
+        Raise<EPackError>("cannot move the archive into place as " + options.OutputPath);
+    }
+    summary.Notes.insert(summary.Notes.begin(), plan.Notes.begin(), plan.Notes.end());
+    return summary;
+}
+
+}  // namespace quarrow

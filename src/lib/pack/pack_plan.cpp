@@ -1,0 +1,78 @@
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/paths.h"
+#include "quarrow/entry_paths.h"
+#include "quarrow/failure.h"
+#include "quarrow/name_list.h"
+#include "quarrow/pack.h"
+
+namespace quarrow {
+namespace {
+
+bool IsFile(const std::string& path) { return std::filesystem::is_regular_file(std::filesystem::path(path)); }
+
+// Entry `entry` of a Mac archive without a line: the file named by its number with
+// one of the extensions quarrow gives.
+PlannedEntry NumberedMacFile(const std::string& folder, std::size_t entry) {
+    PlannedEntry planned;
+    for (std::string_view extension : MacExtensions) {
+        std::string path = JoinPath(folder, std::to_string(entry) + std::string(extension));
+        if (!IsFile(path)) continue;
+        if (planned.Present) Raise<EPackError>("entry " + std::to_string(entry) + " has more than one file: " + planned.Source + " and " + path);
+        planned = {true, path};
+    }
+    return planned;
+}
+
+std::vector<std::string> ListLines(const PackOptions& options) {
+    if (!options.ListPath.empty()) {
+        return NameList::LoadFromFile(options.ListPath).Lines();
+    }
+    // No list: as many entries as the highest numbered file asks for.
+    std::size_t count = 0;
+    for (const auto& file : std::filesystem::directory_iterator(options.InputFolder)) {
+        std::string stem = file.path().stem().string();
+        if (!stem.empty() && stem.size() < 10 && stem.find_first_not_of("0123456789") == std::string::npos &&
+            (stem == "0" || stem[0] != '0'))
+            count = std::max<std::size_t>(count, std::stoul(stem) + 1);
+    }
+    return std::vector<std::string>(count);
+}
+
+}  // namespace
+
+PackPlan PlanEntries(const PackOptions& options) {
+    if (!std::filesystem::is_directory(std::filesystem::path(options.InputFolder)))
+        Raise<EPackError>("input folder " + options.InputFolder + " does not exist");
+    const bool mac = options.Edition == Edition::EditionMacShareware;
+
+    PackPlan plan;
+    std::vector<std::string> lines = ListLines(options);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty()) {
+            if (mac) {
+                plan.Entries.push_back(NumberedMacFile(options.InputFolder, i));
+            } else {
+                std::string path = JoinPath(options.InputFolder, std::to_string(i) + ".xxx");
+                plan.Entries.push_back({IsFile(path), path});
+            }
+            continue;
+        }
+        if (PcEntryPath(line, static_cast<std::uint32_t>(i)).Safety == PathSafety::LeavesFolder)
+            Raise<EPackError>("name list line " + std::to_string(i) + " leads out of the folder: " + line);
+        std::string path = JoinPath(options.InputFolder, NameListLineToRelativePath(line));
+        if (!IsFile(path)) {
+            // Name lists serve every archive of an edition; one archive may lack entries.
+            plan.Entries.push_back({false, path});
+            plan.Notes.push_back("no file " + path + ": entry " + std::to_string(i) + " is left absent");
+            continue;
+        }
+        plan.Entries.push_back({true, path});
+        if (mac) plan.Notes.push_back("entry " + std::to_string(i) + " is extracted under its number, not as " + line);
+    }
+    return plan;
+}
+
+}  // namespace quarrow
