@@ -1,4 +1,6 @@
-# cmake -DBUILD_DIR=... -DPREFIX=... -P install_check.cmake
+# cmake -DBUILD_DIR=... -DPREFIX=... [-DSOURCE_DIR=... -DCXX=... -DCXX_FLAGS=... -DLINK_FLAGS=...] -P install_check.cmake
+# Installs into a scratch prefix, checks what lands there, and builds the example
+# program against the installed library twice: with find_package and with pkg-config.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
@@ -6,8 +8,41 @@ if(NOT result EQUAL 0)
 endif()
 include(GNUInstallDirs)
 foreach(file ${CMAKE_INSTALL_BINDIR}/quarrow ${CMAKE_INSTALL_BINDIR}/quarrow-pack
-             ${CMAKE_INSTALL_MANDIR}/man1/quarrow.1 ${CMAKE_INSTALL_MANDIR}/man1/quarrow-pack.1)
+             ${CMAKE_INSTALL_MANDIR}/man1/quarrow.1 ${CMAKE_INSTALL_MANDIR}/man1/quarrow-pack.1
+             ${CMAKE_INSTALL_INCLUDEDIR}/quarrow/quarrow.h ${CMAKE_INSTALL_LIBDIR}/libquarrow.a
+             ${CMAKE_INSTALL_LIBDIR}/cmake/quarrow/quarrowConfig.cmake ${CMAKE_INSTALL_LIBDIR}/pkgconfig/quarrow.pc)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+if(NOT SOURCE_DIR)
+  return()
+endif()
+
+function(run_and_check what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${result}):\n${out}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+set(example ${SOURCE_DIR}/examples/list_entries.cpp)
+set(consumer ${PREFIX}/consumer)
+run_and_check("configuring the consumer" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${consumer}
+              -DCMAKE_PREFIX_PATH=${PREFIX} -DEXAMPLE_SOURCE=${example} -DCMAKE_CXX_COMPILER=${CXX}
+              "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
+run_and_check("building the consumer" ${CMAKE_COMMAND} --build ${consumer})
+
+set(ENV{PKG_CONFIG_PATH} ${PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+run_and_check("pkg-config" pkg-config --cflags --libs quarrow)
+string(STRIP "${out}" flags)
+separate_arguments(flags UNIX_COMMAND "${CXX_FLAGS} ${flags} ${LINK_FLAGS}")
+run_and_check("building with pkg-config" ${CXX} ${example} ${flags} -o ${PREFIX}/list_entries_pc)
+
+foreach(program ${consumer}/list_entries ${PREFIX}/list_entries_pc)
+  run_and_check("${program}" ${program} ${SOURCE_DIR}/examples/sample.vdk ${SOURCE_DIR}/examples/Retail.txt)
+  if(NOT out MATCHES "^pc-retail archive, [0-9]+ entries" OR NOT out MATCHES "  lz  ")
+    message(FATAL_ERROR "${program} printed:\n${out}")
   endif()
 endforeach()
