@@ -22,11 +22,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "quarrow/archive.h"
 #include "quarrow/byte_sink.h"
 #include "quarrow/entry_paths.h"
 #include "quarrow/name_list.h"
+#include "quarrow/verify.h"
 
 namespace quarrow {
 
@@ -51,9 +53,17 @@ public:
     // by number and content.
     EntryPath PathOf(std::uint32_t entry, const NameList* names);
 
+    // The structure checks the format allows (it has no checksums), reading the
+    // entry as Read does (into `sink`, or nowhere). Empty for a sound entry.
+    std::vector<EntryProblem> Verify(std::uint32_t entry, const EntryExtents& extents, ByteSink* sink = nullptr);
+
     struct State;
 
 private:
+    // Read, noting the output position where the consumed count of a compressed
+    // entry's stream reaches `watch`.
+    std::uint64_t ReadWatched(std::uint32_t entry, ByteSink& sink, std::uint32_t watch);
+
     const Archive& archive_;
     std::unique_ptr<State> state_;
 };

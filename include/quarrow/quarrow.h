@@ -12,3 +12,4 @@
 #include "quarrow/lz_encoder.h"
 #include "quarrow/name_list.h"
 #include "quarrow/pack.h"
+#include "quarrow/verify.h"

@@ -102,7 +102,7 @@ Bytes BuildDamaged(const DamagedCase& c) {
 
 std::string NameList(std::uint32_t count) {
     std::string list;
-    for (std::uint32_t i = 0; i < count; ++i) list += "e" + std::to_string(i) + ".bin\r\n";
+    for (std::uint32_t i = 0; i < count; ++i) list.append("e").append(std::to_string(i)).append(".bin\r\n");
     return list;
 }
 
@@ -132,7 +132,7 @@ TEST_P(LibraryReads, EveryEntryInEveryOrderIsWhatTheFullRunWrote) {
     EntryReader names(archive);
     auto expected = [&](std::uint32_t entry) {
         auto found = files.find(names.PathOf(entry, nullptr).Display);
-        if (c.edition != Edition::EditionMacShareware) found = files.find("e" + std::to_string(entry) + ".bin");
+        if (c.edition != Edition::EditionMacShareware) found = files.find(std::string("e").append(std::to_string(entry)).append(".bin"));
         EXPECT_NE(found, files.end()) << "entry " << entry;
         return found == files.end() ? std::string() : found->second;
     };

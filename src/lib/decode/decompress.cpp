@@ -45,8 +45,8 @@ using Workspace = Decoder::Workspace;
 class EntryDecoder {
 public:
     EntryDecoder(ByteSource& source, ByteSink& sink, std::uint32_t span, std::uint32_t unpackedSize,
-                 DecodeCells& cells, Workspace& workspace)
-        : source_(source), sink_(sink), span_(span), size_(unpackedSize), cells_(cells), ws_(workspace),
+                 DecodeCells& cells, Workspace& workspace, std::uint64_t watch = kNoWatch)
+        : watch_(watch), source_(source), sink_(sink), span_(span), size_(unpackedSize), cells_(cells), ws_(workspace),
           in_(ws_.input), inEnd_(ws_.input), stillWanted_(std::uint64_t{span} + kGroupInput - 1),
           control_(cells.ControlByte), copyWord_(cells.CopyWord) {
         // Ring slots that this entry has not written read as zero.
@@ -57,7 +57,9 @@ public:
         while (KeepDecoding()) {
             if (windowEnd_ > kCompactAt) Compact();
             if (Available() < kGroupInput && !inputEnded_) Refill();
-            if (Available() >= kGroupInput) {
+            if (NearWatch()) {
+                CarefulGroup();
+            } else if (Available() >= kGroupInput) {
                 FastGroup();
             } else if (Available() > 0 || control_ != 0) {
                 CarefulGroup();
@@ -73,7 +75,7 @@ public:
         cells_.ControlByte = control_;
         cells_.CopyWord = copyWord_;
         if (Position() != 0) cells_.DataByte = ws_.window[windowEnd_ - 1];
-        return {consumed_, outputUsedIncoming_, !usedIncoming_ && ownCopyWord_ && Position() != 0};
+        return {consumed_, outputUsedIncoming_, !usedIncoming_ && ownCopyWord_ && Position() != 0, outputAtWatch_};
     }
 
 private:
@@ -121,6 +123,14 @@ private:
         windowEnd_ += length;
     }
 
+    static constexpr std::uint64_t kNoWatch = ~std::uint64_t{0};
+
+    // The next group may reach the watched count: it goes item by item.
+    bool NearWatch() const { return watch_ != kNoWatch && consumed_ <= watch_ && consumed_ + kGroupInput > watch_; }
+    void NoteWatch() {
+        if (consumed_ == watch_ && outputAtWatch_ == DecodeResult::NotReached) outputAtWatch_ = Position();
+    }
+
     // A value the cells brought into this entry is about to be used.
     void UseIncoming() {
         usedIncoming_ = true;
@@ -152,9 +162,11 @@ private:
     // A group near the end of the input, where reads may deliver nothing and the
     // cells supply what is missing.
     void CarefulGroup() {
+        NoteWatch();
         if (in_ < inEnd_) control_ = *in_++;
         consumed_ += 1;
         for (int item = 0; item < 8; ++item, control_ >>= 1) {
+            NoteWatch();
             if (control_ & 1) {
                 if (in_ == inEnd_ && Position() == 0) UseIncoming();
                 std::uint8_t literal = in_ < inEnd_ ? *in_++ : LastProduced();
@@ -174,6 +186,7 @@ private:
                 Copy(word);
             }
         }
+        NoteWatch();
     }
 
     std::uint8_t LastProduced() const { return Position() != 0 ? ws_.window[windowEnd_ - 1] : cells_.DataByte; }
@@ -236,6 +249,8 @@ private:
         flushFrom_ = windowEnd_;
     }
 
+    const std::uint64_t watch_;
+    std::uint64_t outputAtWatch_ = DecodeResult::NotReached;
     ByteSource& source_;
     ByteSink& sink_;
     const std::uint32_t span_;
@@ -271,6 +286,11 @@ Decoder::~Decoder() = default;
 DecodeResult Decoder::Decompress(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan,
                                  std::uint32_t unpackedSize, DecodeCells& cells) {
     return EntryDecoder(source, sink, inputSpan, unpackedSize, cells, *workspace_).Run();
+}
+
+DecodeResult Decoder::Decompress(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan,
+                                 std::uint32_t unpackedSize, DecodeCells& cells, std::uint32_t watch) {
+    return EntryDecoder(source, sink, inputSpan, unpackedSize, cells, *workspace_, watch).Run();
 }
 
 std::uint32_t DecompressEntry(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan, std::uint32_t unpackedSize,

@@ -26,6 +26,10 @@ struct DecodeResult {
     // False when the cells left behind depend on the ones given (a value they held
     // was used, or no copy or no byte replaced them).
     bool CellsSelfDetermined = false;
+    // The output position at the item boundary where the consumed count equalled
+    // the watched count, or NotReached (it was stepped over or never got there).
+    static constexpr std::uint64_t NotReached = ~std::uint64_t{0};
+    std::uint64_t OutputAtWatch = NotReached;
 };
 
 // Owns the decoder's buffers (about 330 KiB), reused from entry to entry. One
@@ -42,6 +46,10 @@ public:
     // produced, for the cells' sake, but never written.
     DecodeResult Decompress(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan, std::uint32_t unpackedSize,
                             DecodeCells& cells);
+    // The same, noting the output position where the consumed count reaches
+    // `watch` (where an entry's own stream bytes end, to check that it ends there).
+    DecodeResult Decompress(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan, std::uint32_t unpackedSize,
+                            DecodeCells& cells, std::uint32_t watch);
 
     struct Workspace;
 

@@ -45,12 +45,16 @@ struct EntryReader::State {
         return {offset, std::uint64_t{offset} + layout::kEntryHeaderSize, ReadEntryHeader(archive.Source(), offset)};
     }
 
-    DecodeResult Decode(std::uint32_t entry, const PcEntry& pc, DecodeCells& cells, ByteSink* sink) {
+    DecodeResult Decode(std::uint32_t entry, const PcEntry& pc, DecodeCells& cells, ByteSink* sink,
+                        std::uint32_t watch = kNoWatch) {
         ArchiveRangeSource source(archive.Source(), pc.dataStart);
         CountingSink discard;
-        return decoder.Decompress(source, sink ? *sink : discard, InputSpan(table, entry), pc.header.unpackedSize,
-                                  cells);
+        ByteSink& to = sink ? *sink : discard;
+        const std::uint32_t span = InputSpan(table, entry);
+        if (watch == kNoWatch) return decoder.Decompress(source, to, span, pc.header.unpackedSize, cells);
+        return decoder.Decompress(source, to, span, pc.header.unpackedSize, cells, watch);
     }
+    static constexpr std::uint32_t kNoWatch = 0xFFFFFFFF;
 
     void CellsBefore(std::uint32_t entry, DecodeCells& cells);
     void PiecesBefore(std::uint32_t entry);
@@ -139,7 +143,9 @@ void EntryReader::State::MacBefore(std::uint32_t entry) {
 EntryReader::EntryReader(const Archive& archive) : archive_(archive), state_(std::make_unique<State>(archive)) {}
 EntryReader::~EntryReader() = default;
 
-void EntryReader::Read(std::uint32_t entry, ByteSink& sink) {
+void EntryReader::Read(std::uint32_t entry, ByteSink& sink) { ReadWatched(entry, sink, State::kNoWatch); }
+
+std::uint64_t EntryReader::ReadWatched(std::uint32_t entry, ByteSink& sink, std::uint32_t watch) {
     if (!archive_.IsPresent(entry)) Raise<ENoEntry>("Entry " + std::to_string(entry) + " holds no data");
     State& state = *state_;
     const std::uint64_t archiveSize = archive_.Size();
@@ -151,7 +157,7 @@ void EntryReader::Read(std::uint32_t entry, ByteSink& sink) {
         state.mac.Load(archiveSize, archive_.Slot(entry), static_cast<std::uint32_t>(length));
         state.macBefore = state.After(entry);
         state.mac.WriteTo(archive_.Source(), sink);
-        return;
+        return 0;
     }
 
     const PcEntry pc = state.Pc(entry);
@@ -164,7 +170,7 @@ void EntryReader::Read(std::uint32_t entry, ByteSink& sink) {
         const bool track = state.piecesBefore == entry;
         state.copier.Copy(archive_.Source(), pc.dataStart, pc.header.unpackedSize, &sink, track ? &state.pieces : nullptr);
         if (track) state.piecesBefore = state.After(entry);
-        return;
+        return 0;
     }
 
     bool exact = known != state.cellsBefore.end();
@@ -179,9 +185,10 @@ void EntryReader::Read(std::uint32_t entry, ByteSink& sink) {
             exact = true;
         }
     }
-    DecodeResult result = state.Decode(entry, pc, cells, &sink);
+    DecodeResult result = state.Decode(entry, pc, cells, &sink, watch);
     if (exact || result.CellsSelfDetermined) state.cellsBefore[state.After(entry)] = cells;
     if (state.piecesBefore == entry) state.piecesBefore = state.After(entry);
+    return result.OutputAtWatch;
 }
 
 std::string EntryReader::MacExtension(std::uint32_t entry) {

@@ -1,0 +1,49 @@
+// What can be checked of an archive's structure. The format has no checksums, so
+// a check can tell that an entry lies inside the archive, that a compressed stream
+// ends exactly at its entry's end with exactly the unpacked size, that a stored
+// entry holds all its bytes, that entries do not overlap and that a Mac length is
+// not negative; never that the bytes themselves are the right ones.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarrow {
+
+class Archive;
+
+struct EntryProblem {
+    std::string Kind;    // "outside", "truncated", "shortfall", "excess", "overruns", "overlaps", "negative-length"
+    std::string Detail;  // one sentence for people
+};
+
+// Where each present entry's room ends: at the next offset of a present entry above
+// its own, or at the archive's end. O(present entries) memory, built in
+// O(n log n) from the table alone.
+class EntryExtents {
+public:
+    explicit EntryExtents(const Archive& archive);
+
+    // The end of entry i's room (an offset in the archive).
+    std::uint64_t End(std::uint32_t entry) const;
+    // A present entry that starts at the same offset as entry i and holds bytes there,
+    // or 0xFFFFFFFF.
+    std::uint32_t SameStart(std::uint32_t entry) const;
+    // The present entry whose room starts at End(i), or 0xFFFFFFFF.
+    std::uint32_t Next(std::uint32_t entry) const;
+
+    static constexpr std::uint32_t None = 0xFFFFFFFF;
+
+private:
+    struct Start {
+        std::uint64_t Offset;
+        std::uint32_t Entry;
+    };
+    std::vector<Start> starts_;  // present entries by offset, then number
+    std::uint64_t archiveSize_;
+    std::size_t Find(std::uint32_t entry, std::uint64_t offset) const;
+    const Archive& archive_;
+};
+
+}  // namespace quarrow

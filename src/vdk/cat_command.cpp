@@ -1,0 +1,54 @@
+#include "commands.h"
+#include "platform/standard_streams.h"
+#include "text.h"
+
+namespace quarrow::vdk {
+namespace {
+
+// Standard output as a sink: the entry's bytes as they come.
+class StandardOutputSink : public ByteSink {
+public:
+    void Write(const std::uint8_t* bytes, std::size_t n) override {
+        if (!WriteStandard(StandardStream::Output, bytes, n)) throw OutputClosed{};
+    }
+};
+
+std::uint32_t FindEntry(Session& session, const std::string& wanted) {
+    Selection everything({}, {}, false);
+    std::vector<ListedEntry> entries = session.Entries(everything);
+    if (wanted.size() > 1 && wanted[0] == '#' && wanted.find_first_not_of("0123456789", 1) == std::string::npos) {
+        std::uint64_t number = std::stoull(wanted.substr(1));
+        for (const auto& entry : entries)
+            if (entry.info.Number == number) return entry.info.Number;
+        throw CannotRun("no entry " + wanted + " holds data");
+    }
+    // The path as listed; where none is exactly that, one that differs in case only.
+    for (bool exact : {true, false}) {
+        std::vector<std::uint32_t> found;
+        for (const auto& entry : entries)
+            if (exact ? entry.name == wanted : Lower(entry.name) == Lower(wanted)) found.push_back(entry.info.Number);
+        if (found.size() == 1) return found[0];
+        if (found.size() > 1) {
+            std::string numbers;
+            for (std::uint32_t n : found) numbers += " #" + std::to_string(n);
+            throw CannotRun(wanted + " is ambiguous: entries" + numbers);
+        }
+    }
+    throw CannotRun("no entry " + wanted);
+}
+
+}  // namespace
+
+int RunCat(const CommonOptions& common, const CatOptions& options) {
+    Output output(common.quiet);
+    if (!options.force && IsTerminal(StandardStream::Output))
+        throw CannotRun("standard output is a terminal: an entry is binary (use --force, or redirect it)");
+    Session session(common, output);
+    std::uint32_t entry = FindEntry(session, options.entry);
+    UseBinaryStandardOutput();
+    StandardOutputSink sink;
+    session.reader().Read(entry, sink);
+    return 0;
+}
+
+}  // namespace quarrow::vdk

@@ -1,0 +1,39 @@
+// The vdk commands. Each returns the exit status: 0 all well, 1 the command ran
+// but something was wrong with some entries, 2 it could not run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "session.h"
+
+namespace quarrow::vdk {
+
+struct ListOptions {
+    bool human = false;
+    bool longFormat = false;
+    bool all = false;
+    std::string format = "text";  // text, tsv, json, jsonl
+    std::string hash;             // empty, sha256, sha1, md5, crc32
+};
+
+struct TestOptions {
+    std::string format = "text";  // text, json
+};
+
+struct CatOptions {
+    std::string entry;
+    bool force = false;
+};
+
+struct PackCommandOptions {
+    PackOptions pack;
+    bool quiet = false;
+};
+
+int RunList(const CommonOptions& common, const ListOptions& options);
+int RunTest(const CommonOptions& common, const TestOptions& options);
+int RunCat(const CommonOptions& common, const CatOptions& options);
+int RunPack(const PackCommandOptions& options);
+
+}  // namespace quarrow::vdk

@@ -1,0 +1,34 @@
+#include "console_output.h"
+
+#include "platform/standard_streams.h"
+
+namespace quarrow::vdk {
+namespace {
+
+constexpr std::size_t kBufferLimit = 64 * 1024;
+
+}  // namespace
+
+void Output::Data(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferLimit) Flush();
+}
+
+void Output::Flush() {
+    if (buffer_.empty()) return;
+    bool written = WriteStandard(StandardStream::Output, buffer_);
+    buffer_.clear();
+    if (!written) throw OutputClosed{};
+}
+
+void Output::Note(const std::string& text) const {
+    if (!quiet_) Error(text);
+}
+
+void Output::Error(const std::string& text) const { WriteStandard(StandardStream::Error, "vdk: " + text + "\n"); }
+
+Output::~Output() {
+    if (!buffer_.empty()) WriteStandard(StandardStream::Output, buffer_);
+}
+
+}  // namespace quarrow::vdk

@@ -1,0 +1,188 @@
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "digest.h"
+#include "progress_line.h"
+#include "text.h"
+
+namespace quarrow::vdk {
+namespace {
+
+std::string_view MethodName(EntryMethod method) {
+    switch (method) {
+    case EntryMethod::Absent: return "absent";
+    case EntryMethod::Stored: return "stored";
+    case EntryMethod::Lz: return "lz";
+    case EntryMethod::Raw: return "stored";  // Mac entries are raw bytes
+    }
+    return "";
+}
+
+std::string Join(const std::vector<std::string>& items, char separator) {
+    std::string out;
+    for (const auto& item : items) out += (out.empty() ? "" : std::string(1, separator)) + item;
+    return out;
+}
+
+struct Row {
+    ListedEntry entry;
+    std::string digest;
+};
+
+nlohmann::ordered_json JsonOf(const Row& row, const std::string& hash) {
+    const ListedEntry& e = row.entry;
+    nlohmann::ordered_json object;
+    object["entry"] = e.info.Number;
+    object["name"] = e.info.Present() ? ReplaceInvalidUtf8(e.name) : "";
+    if (!e.validUtf8) object["name_hex"] = Hex(e.nameBytes);
+    object["size"] = e.info.Size;
+    object["packed"] = e.info.Packed;
+    object["method"] = MethodName(e.info.Method);
+    object["offset"] = e.info.Offset;
+    object["flags"] = e.flags;
+    if (!hash.empty() && e.info.Present()) object[hash] = row.digest;
+    return object;
+}
+
+class TextTable {
+public:
+    TextTable(const ListOptions& options, const std::vector<Row>& rows, std::uint32_t count) : options_(options) {
+        number_ = std::max<std::size_t>(5, std::to_string(count == 0 ? 0 : count - 1).size());
+        for (const Row& row : rows) {
+            packed_ = std::max(packed_, Size(row.entry.info.Packed).size());
+            size_ = std::max(size_, Size(row.entry.info.Size).size());
+            offset_ = std::max(offset_, std::to_string(row.entry.info.Offset).size());
+            flags_ = std::max(flags_, Join(row.entry.flags, ',').size());
+            digest_ = std::max(digest_, row.digest.size());
+        }
+    }
+
+    std::string Header() const {
+        std::vector<std::string> cells = {Right("entry", number_), Left("method", 6), Right("packed", packed_),
+                                          Right("size", size_)};
+        if (options_.longFormat) cells.insert(cells.end(), {Right("offset", offset_), Left("flags", flags_)});
+        if (!options_.hash.empty()) cells.push_back(Left(options_.hash, digest_));
+        cells.push_back("path");
+        return Line(cells);
+    }
+
+    std::string Of(const Row& row) const {
+        const ListedEntry& e = row.entry;
+        bool present = e.info.Present();
+        std::vector<std::string> cells = {Right(std::to_string(e.info.Number), number_),
+                                          Left(std::string(MethodName(e.info.Method)), 6),
+                                          Right(present ? Size(e.info.Packed) : "-", packed_),
+                                          Right(present ? Size(e.info.Size) : "-", size_)};
+        if (options_.longFormat)
+            cells.insert(cells.end(), {Right(std::to_string(e.info.Offset), offset_), Left(Join(e.flags, ','), flags_)});
+        if (!options_.hash.empty()) cells.push_back(Left(row.digest, digest_));
+        cells.push_back(e.name);
+        return Line(cells);
+    }
+
+private:
+    std::string Size(std::uint64_t bytes) const { return options_.human ? HumanSize(bytes) : std::to_string(bytes); }
+    static std::string Right(const std::string& text, std::size_t width) {
+        return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+    }
+    static std::string Left(const std::string& text, std::size_t width) {
+        return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+    }
+    static std::string Line(const std::vector<std::string>& cells) {
+        std::string line;
+        for (const auto& cell : cells) line += (line.empty() ? "" : "  ") + cell;
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        return line + "\n";
+    }
+
+    const ListOptions& options_;
+    std::size_t number_ = 5, packed_ = 6, size_ = 4, offset_ = 6, flags_ = 5, digest_ = 0;
+};
+
+std::string Tsv(const Row& row, const ListOptions& options) {
+    const ListedEntry& e = row.entry;
+    std::string line = std::to_string(e.info.Number) + "\t" + std::string(MethodName(e.info.Method)) + "\t" +
+                       std::to_string(e.info.Packed) + "\t" + std::to_string(e.info.Size) + "\t" +
+                       std::to_string(e.info.Offset) + "\t" + Join(e.flags, ',');
+    if (!options.hash.empty()) line += "\t" + row.digest;
+    return line + "\t" + e.name + "\n";
+}
+
+}  // namespace
+
+int RunList(const CommonOptions& common, const ListOptions& options) {
+    Output output(common.quiet);
+    if (!options.hash.empty() && !DigestKnown(options.hash))
+        throw CannotRun("unknown digest " + options.hash + " (sha256, sha1, md5 or crc32)");
+    Session session(common, output);
+    Selection selection(common.selects, common.excludes, common.caseSensitive);
+    std::vector<ListedEntry> present = session.Entries(selection);
+    const Archive& archive = session.archive();
+
+    std::vector<Row> rows;
+    std::uint64_t total = 0;
+    for (auto& entry : present) total += entry.info.Size;
+    ProgressLine progress(session.ShowProgress() && !options.hash.empty(), total, "hashing: ");
+    for (auto& entry : present) {
+        Row row{std::move(entry), {}};
+        if (!options.hash.empty() && !row.entry.info.NegativeLength) {
+            DigestSink digest(options.hash);
+            ProgressSink counted(digest, progress);
+            session.reader().Read(row.entry.info.Number, counted);
+            row.digest = digest.Hex();
+        }
+        rows.push_back(std::move(row));
+    }
+    progress.Finish();
+
+    std::uint64_t files = 0, bytes = 0, packed = 0;
+    for (const Row& row : rows) {
+        ++files;
+        bytes += row.entry.info.Size;
+        packed += row.entry.info.Packed;
+    }
+
+    const bool json = options.format == "json", jsonl = options.format == "jsonl", tsv = options.format == "tsv";
+    TextTable table(options, rows, archive.EntryCount());
+    std::size_t emitted = 0;
+    auto emit = [&](const Row& row) {
+        if (json || jsonl) {
+            std::string object = JsonOf(row, options.hash).dump();
+            output.Data(jsonl ? object + "\n" : (emitted == 0 ? "\n  " : ",\n  ") + object);
+        } else {
+            output.Data(tsv ? Tsv(row, options) : table.Of(row));
+        }
+        ++emitted;
+    };
+
+    if (json) output.Data("[");
+    if (tsv) output.Data(std::string("entry\tmethod\tpacked\tsize\toffset\tflags") +
+                         (options.hash.empty() ? "" : "\t" + options.hash) + "\tpath\n");
+    if (!json && !jsonl && !tsv) output.Data(table.Header());
+    if (options.all) {
+        // Absent entries between the present ones, selected by number, are written
+        // as they come: a table may claim far more of them than the archive holds.
+        std::size_t next = 0;
+        for (std::uint32_t i = 0; i < archive.EntryCount(); ++i) {
+            if (next < rows.size() && rows[next].entry.info.Number == i) emit(rows[next++]);
+            else if (!archive.IsPresent(i) && selection.Selects(i, "")) emit({session.Absent(i), {}});
+        }
+    } else {
+        for (const Row& row : rows) emit(row);
+    }
+    if (json) output.Data(emitted == 0 ? "]\n" : "\n]\n");
+    if (!json && !jsonl && !tsv) {
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.1f%%",
+                      bytes == 0 ? 0.0 : 100.0 * static_cast<double>(packed) / static_cast<double>(bytes));
+        auto size = [&](std::uint64_t n) { return options.human ? HumanSize(n) : std::to_string(n); };
+        output.Data(std::to_string(archive.EntryCount()) + " entries, " + std::to_string(files) + " files, " +
+                    size(bytes) + " bytes, " + size(packed) + " packed, ratio " + ratio + "\n");
+    }
+    output.Flush();
+    return session.ReportUnmatched(selection) ? 1 : 0;
+}
+
+}  // namespace quarrow::vdk

@@ -1,0 +1,140 @@
+// vdk: the archive tool for modders, archivists and scripts. list, test, cat and
+// pack, with options, patterns, JSON and exit statuses that mean something:
+// 0 all well, 1 something was wrong with some entries, 2 the command could not run.
+#include <csignal>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+#include "platform/standard_streams.h"
+
+namespace {
+
+using namespace quarrow;
+using namespace quarrow::vdk;
+
+constexpr int kCannotRun = 2;
+
+void AddArchiveOptions(CLI::App* command, CommonOptions& common) {
+    command->add_option("archive", common.archive, "The archive (.vdk)")->required();
+    command->add_option("-n,--names", common.names,
+                        "The name list (default: Demo.txt or Retail.txt beside the archive, then here)");
+    command->add_option("--name-encoding", common.encoding,
+                        "The character set of the name list's lines (default: bytes as they are)");
+    command->add_flag("-q,--quiet", common.quiet, "No notes on standard error");
+    command->add_option("--progress", common.progress, "A progress line on standard error: auto (on a terminal), always, never")
+        ->check(CLI::IsMember({"auto", "always", "never"}));
+}
+
+void AddSelectOptions(CLI::App* command, CommonOptions& common) {
+    command->add_option("select", common.selects,
+                        "Entries to take: shell patterns matched against the listed path (* ** ? [...]), #N or #N-M");
+    command->add_option("--exclude", common.excludes, "Leave out entries that match (repeatable)");
+    command->add_flag("--case-sensitive", common.caseSensitive, "Patterns tell upper from lower case");
+}
+
+Edition ParseEdition(const std::string& name) {
+    for (Edition edition : {Edition::EditionDemo, Edition::EditionPcShareware, Edition::EditionPcRetail,
+                            Edition::EditionMacShareware})
+        if (name == EditionKey(edition)) return edition;
+    throw CLI::ValidationError("--edition", "unknown edition '" + name + "' (demo, pc-shareware, pc-retail or mac-shareware)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"vdk: list, test, cat and pack Valdrekka data archives (.vdk).\n"
+                 "Exit status: 0 all well, 1 something was wrong with some entries, 2 the command could not run.",
+                 "vdk"};
+    app.set_version_flag("--version", "vdk " QUARROW_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough(false);
+
+    CommonOptions common;
+    ListOptions list;
+    auto* listCommand = app.add_subcommand("list", "List the entries: number, method, packed bytes, size, path")->alias("l");
+    listCommand->set_help_flag("--help", "Show this help");
+    AddArchiveOptions(listCommand, common);
+    AddSelectOptions(listCommand, common);
+    listCommand->add_flag("-h,--human-readable", list.human, "Sizes as 1.2K, 3.4M");
+    listCommand->add_flag("-l,--long", list.longFormat, "Also the offset and the flags");
+    listCommand->add_flag("--all", list.all, "Also the absent entries");
+    listCommand->add_option("--format", list.format, "text, tsv, json or jsonl")
+        ->check(CLI::IsMember({"text", "tsv", "json", "jsonl"}));
+    listCommand->add_option("--hash", list.hash, "Add each entry's digest: sha256, sha1, md5 or crc32")
+        ->check(CLI::IsMember({"sha256", "sha1", "md5", "crc32"}));
+
+    TestOptions test;
+    auto* testCommand = app.add_subcommand("test", "Check the selected entries' structure; write nothing")->alias("t");
+    AddArchiveOptions(testCommand, common);
+    AddSelectOptions(testCommand, common);
+    testCommand->add_option("--format", test.format, "text or json")->check(CLI::IsMember({"text", "json"}));
+
+    CatOptions cat;
+    auto* catCommand = app.add_subcommand("cat", "Write one entry to standard output, byte for byte");
+    AddArchiveOptions(catCommand, common);
+    catCommand->add_option("entry", cat.entry, "The entry: its path as listed, or #N")->required();
+    catCommand->add_flag("--force", cat.force, "Write it even to a terminal");
+
+    PackCommandOptions pack;
+    std::string edition, level = "fast";
+    bool store = false, compress = false;
+    auto* packCommand = app.add_subcommand("pack", "Write an archive from a folder of files and a name list");
+    packCommand->add_option("-e,--edition", edition, "demo, pc-shareware, pc-retail or mac-shareware")->required();
+    packCommand->add_option("-i,--input", pack.pack.InputFolder, "The folder that holds the entries' files")->required();
+    packCommand->add_option("-l,--list", pack.pack.ListPath,
+                            "The name list: line N is entry N's path below the folder (required but for mac-shareware, "
+                            "whose entries are then the files named N.ext)");
+    packCommand->add_option("-o,--output", pack.pack.OutputPath, "The archive to write; it appears only once complete")
+        ->required();
+    packCommand->add_flag("-s,--store", store, "Store the entries as they are");
+    packCommand->add_flag("-c,--compress", compress, "Compress demo and PC entries (the default)");
+    packCommand->add_option("-L,--level", level, "fast (greedy matching, the default) or best (optimal parsing)")
+        ->check(CLI::IsMember({"fast", "best"}));
+    packCommand->add_flag("-q,--quiet", pack.quiet, "No notes on standard error");
+
+    std::string helpTopic;
+    auto* helpCommand = app.add_subcommand("help", "Show the help of vdk or of a command");
+    helpCommand->add_option("command", helpTopic, "list, test, cat or pack");
+
+    try {
+        app.parse(argc, argv);
+        if (helpCommand->parsed()) {
+            CLI::App* topic = helpTopic.empty() ? &app : app.get_subcommand(helpTopic);
+            std::cout << (topic == &app ? app.help() : topic->help());
+            return 0;
+        }
+        if (packCommand->parsed()) {
+            pack.pack.Edition = ParseEdition(edition);
+            const bool mac = pack.pack.Edition == Edition::EditionMacShareware;
+            if (store && compress) throw CLI::ValidationError("--store and --compress exclude each other");
+            if (mac && compress)
+                throw CLI::ValidationError("mac-shareware archives hold their entries raw: --compress does not apply");
+            if (!mac && pack.pack.ListPath.empty()) throw CLI::ValidationError("--list is required for this edition");
+            pack.pack.Compress = !mac && !store;
+            pack.pack.Level = level == "best" ? CompressionLevel::Best : CompressionLevel::Fast;
+        }
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) return app.exit(error, std::cout, std::cerr);
+        std::cerr << "vdk: " << error.what() << " (see vdk --help)\n";
+        return kCannotRun;
+    } catch (const std::exception& error) {
+        std::cerr << "vdk: " << error.what() << "\n";
+        return kCannotRun;
+    }
+
+    try {
+        if (listCommand->parsed()) return RunList(common, list);
+        if (testCommand->parsed()) return RunTest(common, test);
+        if (catCommand->parsed()) return RunCat(common, cat);
+        if (packCommand->parsed()) return RunPack(pack);
+    } catch (const Failure& failure) {
+        std::cerr << "vdk: " << failure.Message() << "\n";
+    } catch (const OutputClosed&) {
+        std::cerr << "vdk: cannot write to standard output\n";
+    } catch (const std::exception& error) {
+        std::cerr << "vdk: " << error.what() << "\n";
+    }
+    return kCannotRun;
+}

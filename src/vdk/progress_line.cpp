@@ -1,0 +1,60 @@
+#include "progress_line.h"
+
+#include <cstdio>
+
+#include "platform/standard_streams.h"
+#include "text.h"
+
+namespace quarrow::vdk {
+namespace {
+
+constexpr auto kRedraw = std::chrono::milliseconds(100);
+
+std::string Clock(double seconds) {
+    auto total = static_cast<long long>(seconds + 0.5);
+    char text[32];
+    if (total >= 3600) std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    else std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+    return text;
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(bool enabled, std::uint64_t total, std::string what)
+    : enabled_(enabled), total_(total), what_(std::move(what)), start_(std::chrono::steady_clock::now()), drawn_(start_) {}
+
+ProgressLine::~ProgressLine() { Finish(); }
+
+void ProgressLine::Advance(std::uint64_t bytes) {
+    done_ += bytes;
+    if (!enabled_) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - drawn_ < kRedraw) return;
+    drawn_ = now;
+    Draw();
+}
+
+void ProgressLine::Draw() {
+    double seconds = std::chrono::duration<double>(drawn_ - start_).count();
+    double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0;
+    std::string line = what_ + HumanSize(done_) + " of " + HumanSize(total_);
+    if (rate > 0) {
+        line += ", " + HumanSize(static_cast<std::uint64_t>(rate)) + "/s";
+        if (total_ > done_) line += ", " + Clock(static_cast<double>(total_ - done_) / rate) + " left";
+    }
+    std::string text(1, '\r');
+    text += line;
+    if (line.size() < width_) text += std::string(width_ - line.size(), ' ');
+    width_ = line.size();
+    WriteStandard(StandardStream::Error, text);
+}
+
+void ProgressLine::Finish() {
+    if (!enabled_ || width_ == 0) return;
+    std::string blank(width_ + 2, ' ');
+    blank.front() = blank.back() = '\r';
+    WriteStandard(StandardStream::Error, blank);
+    width_ = 0;
+}
+
+}  // namespace quarrow::vdk

@@ -1,0 +1,60 @@
+// The progress line on standard error: bytes done of the total, the rate and the
+// time left, redrawn at most ten times a second and cleared at the end.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "quarrow/byte_sink.h"
+
+namespace quarrow::vdk {
+
+class ProgressLine {
+public:
+    ProgressLine(bool enabled, std::uint64_t total, std::string what = "");
+    ~ProgressLine();
+
+    void Advance(std::uint64_t bytes);
+    void Finish();
+
+private:
+    void Draw();
+
+    bool enabled_;
+    std::uint64_t total_;
+    std::uint64_t done_ = 0;
+    std::string what_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point drawn_;
+    std::size_t width_ = 0;
+};
+
+// Passes bytes on to another sink and counts them on a progress line.
+class ProgressSink : public ByteSink {
+public:
+    ProgressSink(ByteSink& inner, ProgressLine& progress) : inner_(inner), progress_(progress) {}
+
+    void Write(const std::uint8_t* bytes, std::size_t n) override {
+        inner_.Write(bytes, n);
+        progress_.Advance(n);
+    }
+    void WriteZeros(std::uint64_t n) override {
+        inner_.WriteZeros(n);
+        progress_.Advance(n);
+    }
+    void Extend(std::uint64_t n) override {
+        inner_.Extend(n);
+        progress_.Advance(n);
+    }
+    void CopyFrom(const ArchiveSource& source, std::uint64_t offset, std::uint64_t n) override {
+        inner_.CopyFrom(source, offset, n);
+        progress_.Advance(n);
+    }
+
+private:
+    ByteSink& inner_;
+    ProgressLine& progress_;
+};
+
+}  // namespace quarrow::vdk

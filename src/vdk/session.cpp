@@ -1,0 +1,113 @@
+#include "session.h"
+
+#include <filesystem>
+#include <set>
+
+#include "platform/charset.h"
+#include "platform/standard_streams.h"
+#include "text.h"
+
+namespace quarrow::vdk {
+namespace {
+
+Archive OpenOrCannot(const std::string& path) {
+    if (path.empty()) throw CannotRun("no archive given (see vdk --help)");
+    try {
+        return Archive::Open(path);
+    } catch (const EFOpenError&) {
+        throw CannotRun("cannot open archive " + path);
+    } catch (const ERangeError&) {
+        throw CannotRun(path + ": its head claims a table of more than 2 GiB");
+    }
+}
+
+// The edition's list beside the archive, then in the current folder.
+std::optional<std::string> DefaultList(const std::string& archivePath, Edition edition) {
+    const std::string file(NameListFileName(edition));
+    std::filesystem::path beside = std::filesystem::path(archivePath).parent_path() / file;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(beside, error)) return beside.string();
+    if (std::filesystem::is_regular_file(file, error)) return file;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Session::Session(const CommonOptions& options, Output& output)
+    : output_(output), archive_(OpenOrCannot(options.archive)), reader_(archive_), encoding_(options.encoding) {
+    if (!archive_.LayoutKnown())
+        throw CannotRun(options.archive + ": a Mac retail archive, whose layout is not known; nothing can be read from it");
+    if (!encoding_.empty() && !CharsetKnown(encoding_)) throw CannotRun("unknown character set " + encoding_);
+
+    if (archive_.Edition() != Edition::EditionMacShareware) {
+        std::optional<std::string> list = options.names.empty() ? DefaultList(options.archive, archive_.Edition())
+                                                                : std::optional<std::string>(options.names);
+        if (list) {
+            try {
+                names_ = NameList::LoadFromFile(*list);
+            } catch (const EFOpenError&) {
+                throw CannotRun("cannot open name list " + *list);
+            }
+        } else {
+            output_.Note("no name list (" + std::string(NameListFileName(archive_.Edition())) +
+                         " beside the archive or here, or -n FILE): entries are named by number");
+        }
+    }
+    showProgress_ = options.progress == "always" || (options.progress == "auto" && IsTerminal(StandardStream::Error));
+    extents_ = std::make_unique<EntryExtents>(archive_);
+}
+
+ListedEntry Session::Describe(std::uint32_t entry) {
+    ListedEntry listed;
+    listed.info = archive_.Entry(entry);
+    try {
+        listed.path = reader_.PathOf(entry, names_ ? &*names_ : nullptr);
+    } catch (const ERangeError&) {
+        listed.path = MacEntryPath(entry, ".xxx");  // a negative length: a full run never names it
+    }
+    listed.nameBytes = listed.path.Display;
+    listed.name = listed.nameBytes;
+    if (!encoding_.empty()) {
+        if (auto converted = ConvertToUtf8(listed.nameBytes, encoding_)) listed.name = *converted;
+    }
+    listed.validUtf8 = IsValidUtf8(listed.name);
+    if (listed.path.Safety != PathSafety::Safe) {
+        listed.flags.push_back("unsafe");
+        listed.unsafeLine = names_ && entry < names_->Count() ? names_->Line(entry) : "";
+    }
+    if (listed.info.Truncated) listed.flags.push_back("truncated");
+    const bool holdsBytes = listed.info.Method != EntryMethod::Raw || (listed.info.Size > 0 && !listed.info.NegativeLength);
+    std::uint64_t end = listed.info.Method == EntryMethod::Lz ? 0 : listed.info.Offset + listed.info.Size +
+                        (listed.info.Method == EntryMethod::Stored ? 4 : 0);
+    if (holdsBytes && (extents_->SameStart(entry) != EntryExtents::None ||
+                       (end > extents_->End(entry) && extents_->Next(entry) != EntryExtents::None)))
+        listed.flags.push_back("overlaps");
+    return listed;
+}
+
+ListedEntry Session::Absent(std::uint32_t entry) const {
+    ListedEntry listed;
+    listed.info = archive_.Entry(entry);
+    return listed;
+}
+
+std::vector<ListedEntry> Session::Entries(Selection& selection) {
+    std::vector<ListedEntry> entries;
+    std::set<std::string> seen;
+    const std::uint32_t count = archive_.EntryCount();
+    for (std::uint32_t i = archive_.NextPresent(0); i < count; i = archive_.NextPresent(i + 1)) {
+        ListedEntry listed = Describe(i);
+        if (!seen.insert(listed.nameBytes).second) listed.flags.push_back("dup");
+        if (!selection.Selects(i, listed.name)) continue;
+        entries.push_back(std::move(listed));
+    }
+    return entries;
+}
+
+bool Session::ReportUnmatched(const Selection& selection) const {
+    auto unmatched = selection.Unmatched();
+    for (const auto& pattern : unmatched) output_.Note("nothing matches " + pattern);
+    return !unmatched.empty();
+}
+
+}  // namespace quarrow::vdk

@@ -1,0 +1,75 @@
+// What every vdk command that reads an archive starts from: the open archive, its
+// name list, the names' character set, the selection and the progress display.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console_output.h"
+#include "quarrow/quarrow.h"
+#include "selection.h"
+
+namespace quarrow::vdk {
+
+struct CommonOptions {
+    std::string archive;
+    std::string names;     // -n/--names
+    std::string encoding;  // --name-encoding
+    bool quiet = false;
+    std::string progress = "auto";
+    std::vector<std::string> selects;
+    std::vector<std::string> excludes;
+    bool caseSensitive = false;
+};
+
+// A failure that keeps the command from running at all (exit status 2).
+class CannotRun : public Failure {
+public:
+    explicit CannotRun(std::string message) : Failure("CannotRun", std::move(message)) {}
+};
+
+// One entry as vdk shows it.
+struct ListedEntry {
+    EntryInfo info;
+    EntryPath path;
+    std::string name;        // the path as UTF-8 where it can be, else its bytes
+    bool validUtf8 = true;   // `name` is valid UTF-8
+    std::string nameBytes;   // the path's bytes (with "/" between folders)
+    std::vector<std::string> flags;
+    std::string unsafeLine;  // the name list line of an unsafe path
+};
+
+class Session {
+public:
+    // Opens the archive and finds the name list. Raises CannotRun for an archive
+    // that cannot be opened or whose layout is not known, and for a name list or
+    // character set that cannot be used.
+    Session(const CommonOptions& options, Output& output);
+
+    const Archive& archive() const { return archive_; }
+    EntryReader& reader() { return reader_; }
+    Output& output() { return output_; }
+
+    // The present entries in table order, selected, each with its name and flags.
+    std::vector<ListedEntry> Entries(Selection& selection);
+    // An absent entry as listed.
+    ListedEntry Absent(std::uint32_t entry) const;
+    // Notes a pattern that matched nothing; true if there was one.
+    bool ReportUnmatched(const Selection& selection) const;
+    bool ShowProgress() const { return showProgress_; }
+
+private:
+    ListedEntry Describe(std::uint32_t entry);
+
+    Output& output_;
+    Archive archive_;
+    EntryReader reader_;
+    std::optional<NameList> names_;
+    std::string encoding_;
+    bool showProgress_ = false;
+    std::unique_ptr<EntryExtents> extents_;
+};
+
+}  // namespace quarrow::vdk

@@ -1,0 +1,61 @@
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "progress_line.h"
+#include "text.h"
+
+namespace quarrow::vdk {
+
+int RunTest(const CommonOptions& common, const TestOptions& options) {
+    Output output(common.quiet);
+    Session session(common, output);
+    Selection selection(common.selects, common.excludes, common.caseSensitive);
+    std::vector<ListedEntry> entries = session.Entries(selection);
+    const EntryExtents extents(session.archive());
+
+    std::uint64_t total = 0;
+    for (const auto& entry : entries) total += entry.info.Size;
+    ProgressLine progress(session.ShowProgress(), total, "testing: ");
+    CountingSink discard;
+    ProgressSink counted(discard, progress);
+
+    nlohmann::ordered_json damaged = nlohmann::ordered_json::array();
+    std::size_t damagedCount = 0;
+    std::string lines;
+    for (const ListedEntry& entry : entries) {
+        std::vector<EntryProblem> problems = session.reader().Verify(entry.info.Number, extents, &counted);
+        if (entry.path.Safety != PathSafety::Safe)
+            problems.insert(problems.begin(), {"unsafe", UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine)});
+        if (problems.empty()) continue;
+        ++damagedCount;
+        nlohmann::ordered_json object;
+        object["entry"] = entry.info.Number;
+        object["name"] = ReplaceInvalidUtf8(entry.name);
+        if (!entry.validUtf8) object["name_hex"] = Hex(entry.nameBytes);
+        object["problems"] = nlohmann::ordered_json::array();
+        for (const EntryProblem& problem : problems) {
+            object["problems"].push_back({{"kind", problem.Kind}, {"detail", problem.Detail}});
+            lines += "#" + std::to_string(entry.info.Number) + " " + entry.name + ": " + problem.Kind + ": " +
+                     problem.Detail + "\n";
+        }
+        damaged.push_back(std::move(object));
+    }
+    progress.Finish();
+
+    if (options.format == "json") {
+        nlohmann::ordered_json report;
+        report["tested"] = entries.size();
+        report["damaged"] = damagedCount;
+        report["entries"] = std::move(damaged);
+        output.Data(report.dump(2) + "\n");
+    } else {
+        output.Data(lines);
+        output.Data(std::to_string(entries.size()) + (entries.size() == 1 ? " entry" : " entries") + " tested, " +
+                    std::to_string(damagedCount) + " damaged\n");
+    }
+    output.Flush();
+    bool unmatched = session.ReportUnmatched(selection);
+    return damagedCount > 0 || unmatched ? 1 : 0;
+}
+
+}  // namespace quarrow::vdk

@@ -1,0 +1,19 @@
+// Text helpers: UTF-8 checks for JSON, sizes for people, hexadecimal bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarrow::vdk {
+
+bool IsValidUtf8(std::string_view text);
+// The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string ReplaceInvalidUtf8(std::string_view text);
+std::string Hex(std::string_view bytes);
+// 999, 1.0K, 12K, 3.4M, ... (powers of 1024, as ls -h).
+std::string HumanSize(std::uint64_t bytes);
+// ASCII lower case.
+std::string Lower(std::string_view text);
+
+}  // namespace quarrow::vdk
