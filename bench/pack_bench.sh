@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Compression speed and ratio of quarrow-pack at each level on text-like and binary
+# Compression speed and ratio of vdk pack at each level on text-like and binary
 # data, beside gzip -6 and gzip -9 on the same bytes.
 #   bench/pack_bench.sh [MIB]
 set -euo pipefail
@@ -10,8 +10,8 @@ trap 'rm -rf "$work"' EXIT
 
 bash "$root/scripts/setup.sh"
 cmake --preset default -S "$root" >/dev/null
-cmake --build --preset default --target quarrow-pack bench_archive >/dev/null
-pack="$root/build/default/src/quarrow-pack"
+cmake --build --preset default --target vdk bench_archive >/dev/null
+pack="$root/build/default/src/vdk"
 tool="$root/build/default/tests/bench_archive"
 
 seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null 2>&1; end=$(date +%s.%N); echo "$end - $start" | bc -l; }
@@ -26,7 +26,7 @@ for kind in text binary; do
   printf 'data.bin\n' > "$work/$kind/list.txt"
   size=$(stat -c %s "$work/$kind/data.bin")
   for level in fast best; do
-    t=$(seconds "$pack" -e pc-retail -i "$work/$kind" -l "$work/$kind/list.txt" -o "$work/$kind.vdk" -L "$level")
+    t=$(seconds "$pack" pack -q -e pc-retail -i "$work/$kind" -l "$work/$kind/list.txt" -o "$work/$kind.vdk" -L "$level")
     row "$kind" "quarrow $level" "$size" "$(( $(stat -c %s "$work/$kind.vdk") - 16 ))" "$t"
   done
   for level in 6 9; do

@@ -7,8 +7,8 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed")
 endif()
 include(GNUInstallDirs)
-foreach(file ${CMAKE_INSTALL_BINDIR}/quarrow ${CMAKE_INSTALL_BINDIR}/quarrow-pack
-             ${CMAKE_INSTALL_MANDIR}/man1/quarrow.1 ${CMAKE_INSTALL_MANDIR}/man1/quarrow-pack.1
+foreach(file ${CMAKE_INSTALL_BINDIR}/quarrow ${CMAKE_INSTALL_BINDIR}/vdk
+             ${CMAKE_INSTALL_MANDIR}/man1/quarrow.1 ${CMAKE_INSTALL_MANDIR}/man1/vdk.1
              ${CMAKE_INSTALL_INCLUDEDIR}/quarrow/quarrow.h ${CMAKE_INSTALL_LIBDIR}/libquarrow.a
              ${CMAKE_INSTALL_LIBDIR}/cmake/quarrow/quarrowConfig.cmake ${CMAKE_INSTALL_LIBDIR}/pkgconfig/quarrow.pc)
   if(NOT EXISTS ${PREFIX}/${file})

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
         if (helpCommand->parsed()) {
             CLI::App* topic = helpTopic.empty() ? &app : app.get_subcommand(helpTopic);
-            std::cout << (topic == &app ? app.help() : topic->help());
+            std::cout << app.get_formatter()->make_help(topic, topic == &app ? "vdk" : "vdk " + helpTopic, CLI::AppFormatMode::Normal);
             return 0;
         }
         if (packCommand->parsed()) {

@@ -35,8 +35,8 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
         object["problems"] = nlohmann::ordered_json::array();
         for (const EntryProblem& problem : problems) {
             object["problems"].push_back({{"kind", problem.Kind}, {"detail", problem.Detail}});
-            lines += "#" + std::to_string(entry.info.Number) + " " + entry.name + ": " + problem.Kind + ": " +
-                     problem.Detail + "\n";
+            lines.append(1, '#').append(std::to_string(entry.info.Number)).append(1, ' ').append(entry.name);
+            lines.append(": ").append(problem.Kind).append(": ").append(problem.Detail).append(1, '\n');
         }
         damaged.push_back(std::move(object));
     }

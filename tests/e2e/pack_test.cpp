@@ -1,5 +1,5 @@
-// quarrow-pack: archives of every edition that quarrow extracts back to the files
-// they were made of, and the packer's errors.
+// vdk pack: archives of every edition that quarrow extracts back to the files they
+// were made of, and the packer's errors.
 #include <filesystem>
 #include <fstream>
 
@@ -16,14 +16,13 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-const std::string kPackBinary = QUARROW_PACK_BINARY;
-
 class Packing : public ::testing::Test {
 protected:
-    ProgramRun Pack(const std::vector<std::string>& arguments) {
+    ProgramRun Pack(std::vector<std::string> arguments) {
         ProgramOptions options;
         options.workingFolder = folder.Path();
-        return RunProgram(kPackBinary, arguments, options);
+        arguments.insert(arguments.begin(), "pack");
+        return RunProgram(VdkBinary(), arguments, options);
     }
 
     // quarrow on out.vdk with the list copied to the name quarrow looks for.
@@ -100,13 +99,14 @@ TEST_F(Packing, MacSharewareRoundTripByNumbers) {
     EXPECT_EQ(ExtractBack("Retail.txt", ""), files);
 }
 
-TEST_F(Packing, EmptyTables) {
+TEST_F(Packing, NothingToPackIsAnErrorInEveryEdition) {
     std::filesystem::create_directory(folder / "in");
     folder.Write("list.txt", "");
     for (const std::string edition : {"demo", "pc-shareware", "pc-retail", "mac-shareware"}) {
         auto run = Pack({"-e", edition, "-i", "in", "-l", "list.txt", "-o", "out.vdk"});
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(ExtractBack(edition == "demo" ? "Demo.txt" : "Retail.txt", "").empty());
+        EXPECT_EQ(run.status, 2) << edition;
+        EXPECT_EQ(run.err, "vdk: no file to pack in in: no archive written\n") << edition;
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.vdk"));
     }
 }
 
@@ -155,37 +155,69 @@ TEST_F(Packing, ErrorsLeaveNoArchiveBehind) {
         std::string message;
         int status;
     };
+    // What the packer finds wrong leaves nothing written (status 2); a command line it
+    // cannot take names the option (status 2 as well).
     const ErrorCase cases[] = {
-        {{"-e", "pc-retail", "-i", "nothere", "-l", "list.txt", "-o", "out.vdk"}, "input folder nothere does not exist", 1},
-        {{"-e", "pc-retail", "-i", "in", "-l", "nolist.txt", "-o", "out.vdk"}, "Cannot open file nolist.txt", 1},
-        {{"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk"}, "name list line 1 leads out of the folder: ..\\escape.txt", 1},
+        {{"-e", "pc-retail", "-i", "nothere", "-l", "list.txt", "-o", "out.vdk"}, "vdk: input folder nothere does not exist\n", 2},
+        {{"-e", "pc-retail", "-i", "in", "-l", "nolist.txt", "-o", "out.vdk"}, "vdk: Cannot open file nolist.txt\n", 2},
+        {{"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk"}, "vdk: name list line 1 leads out of the folder: ..\\escape.txt\n", 2},
         {{"-e", "pc-retail", "-i", "in", "-l", "biglist.txt", "-o", "out.vdk", "-s"},
-         "entry 1 (in/big.bin) is too large for the archive: 536870912 bytes, at most 536870911", 1},
-        {{"-e", "mac-shareware", "-i", "mac", "-o", "out.vdk"}, "the archive would reach 4 GiB", 1},
-        {{"-e", "pc-retail", "-i", "in", "-o", "out.vdk"}, "--list is required for this edition (see --help)", 2},
+         "vdk: entry 1 (in/big.bin) is too large for the archive: 536870912 bytes, at most 536870911\n", 2},
+        {{"-e", "mac-shareware", "-i", "mac", "-o", "out.vdk"}, "vdk: the archive would reach 4 GiB\n", 2},
+        {{"-e", "pc-retail", "-i", "in", "-o", "out.vdk"}, "--list is required for this edition", 2},
         {{"-e", "xbox", "-i", "in", "-o", "out.vdk"}, "unknown edition 'xbox' (demo, pc-shareware, pc-retail or mac-shareware)", 2},
         {{"-e", "mac-shareware", "-i", "in", "-o", "out.vdk", "-c"}, "mac-shareware archives hold their entries raw: --compress does not apply", 2},
-        {{"-e", "demo", "-i", "in", "-l", "list.txt"}, "--output is required (see --help)", 2},
-        {{"--level"}, "option --level needs a value", 2},
+        {{"-e", "demo", "-i", "in", "-l", "list.txt"}, "--output is required", 2},
+        {{"--level"}, "--level", 2},
     };
     for (const auto& [arguments, message, status] : cases) {
         auto run = Pack(arguments);
         EXPECT_EQ(run.status, status) << message;
-        EXPECT_EQ(run.err, "quarrow-pack: " + message + "\n");
+        if (message.back() == '\n') EXPECT_EQ(run.err, message);
+        else EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.rfind("vdk: ", 0), 0u) << run.err;
         EXPECT_EQ(ReadFileBytes(folder / "out.vdk"), "an older archive");
         EXPECT_FALSE(std::filesystem::exists(folder / "out.vdk.partial"));
     }
+}
+
+TEST_F(Packing, EveryLeftOutFileIsANoteAndNoFileAtAllIsAnError) {
+    // Mac entries are files named by number and extension: these two are neither.
+    folder.Write("in/0.dat", "zero");
+    folder.Write("in/1.txt", "one");
+    auto run = Pack({"-e", "mac-shareware", "-i", "in", "-o", "out.vdk"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("vdk: in/0.dat is left out"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vdk: in/1.txt is left out"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vdk: no file to pack in in: no archive written"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.vdk"));
+
+    folder.Write("in/2.xxx", "two");
+    folder.Write("in/extra/3.xxx", "three, but in a folder");
+    run = Pack({"-e", "mac-shareware", "-i", "in", "-o", "out.vdk"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("vdk: in/0.dat is left out"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vdk: in/extra/3.xxx is left out"), std::string::npos) << run.err;
+    EXPECT_EQ(ExtractBack("Retail.txt", ""), (Files{{"2.xxx", "two"}}));
+
+    // A name list that names none of the folder's files.
+    folder.Write("list.txt", "a.txt\n");
+    run = Pack({"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "pc.vdk"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("vdk: in/2.xxx is left out: no name list line names it"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "pc.vdk"));
 }
 
 TEST_F(Packing, HelpDocumentsEveryOption) {
     auto run = Pack({"--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"--edition", "--input", "--list", "--output", "--store", "--compress", "--level", "--help",
-                               "--version", "demo", "pc-shareware", "pc-retail", "mac-shareware", "fast", "best"})
+                               "demo", "pc-shareware", "pc-retail", "mac-shareware", "fast", "best"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
-    run = Pack({"--version"});
+    ProgramOptions options;
+    run = RunProgram(VdkBinary(), {"--version"}, options);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.rfind("quarrow-pack ", 0), 0u);
+    EXPECT_EQ(run.out.rfind("vdk ", 0), 0u);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ ProgramRun ExtractionTest::Extract(const Bytes& archive, const std::string& name
     folder.Write("in.vdk", ToString(archive));
     folder.Write(edition == Edition::EditionDemo ? "Demo.txt" : "Retail.txt", nameList);
     options.workingFolder = folder.Path();
-    if (options.input.empty()) options.input = "\n";
+    if (options.input.empty()) options.input.assign(1, '\n');
     ProgramRun run = RunProgram(QuarrowBinary(), {"in.vdk"}, options);
     EXPECT_EQ(run.err, "") << "nothing may go to standard error";
     run.out = MaskReportAddress(run.out);

@@ -27,6 +27,16 @@ const std::string& QuarrowBinary() {
     return binary;
 }
 
+const std::string& VdkBinary() {
+    static const std::string binary = [] {
+        const char* chosen = std::getenv("QUARROW_TEST_WINDOWS_BINARY");
+        if (chosen == nullptr || *chosen == '\0') return std::string(QUARROW_VDK_BINARY);
+        std::string windows(chosen);
+        return windows.substr(0, windows.find_last_of('/') + 1) + "vdk.exe";
+    }();
+    return binary;
+}
+
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const ProgramOptions& options) {
     int inPipe[2], outPipe[2], errPipe[2];

@@ -27,5 +27,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 
 // The quarrow binary that the build made.
 const std::string& QuarrowBinary();
+// The vdk binary that the build made (vdk.exe beside quarrow.exe for Windows).
+const std::string& VdkBinary();
 
 }  // namespace quarrow::testing

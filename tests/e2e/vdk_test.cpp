@@ -1,0 +1,322 @@
+// vdk list, test and cat run for real on archives the tests build: standard output
+// byte for byte (JSON parsed), notes and errors on standard error, exit statuses,
+// and every entry that cat writes against the file a full quarrow run writes.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "quarrow/lz_encoder.h"
+#include "support/extraction_fixture.h"
+#include "support/sample_data.h"
+#include "support/target.h"
+
+namespace quarrow::testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+using Json = nlohmann::json;
+
+class Vdk : public ExtractionTest {
+protected:
+    ProgramRun Run(const std::vector<std::string>& arguments, ProgramOptions options = {}) {
+        options.workingFolder = folder.Path();
+        return RunProgram(VdkBinary(), arguments, options);
+    }
+
+    // A PC retail archive of stored and compressed entries in folders, one absent.
+    void WriteMixed() {
+        std::vector<PcEntry> entries = {PcEntry::Compressed(TextLikeData(5000, 1)), PcEntry::Stored(NoiseData(300, 2)),
+                                        PcEntry::Marker(), PcEntry::Compressed(TextLikeData(20000, 3)),
+                                        PcEntry::Stored(ToBytes("the last one"))};
+        folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, entries)));
+        folder.Write("Retail.txt", "Docs\\Readme.txt\r\ndata\\noise.bin\r\n\r\ndata\\maps\\North.map\r\n\r\n");
+    }
+};
+
+TEST_F(Vdk, ListShowsEveryPresentEntryWithTotals) {
+    WriteMixed();
+    auto run = Run({"list", "in.vdk"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    Bytes archive = ToBytes(ReadFileBytes(folder / "in.vdk"));
+    const std::string packed0 = std::to_string(LzEncode(TextLikeData(5000, 1)).size() + 4);
+    const std::string packed3 = std::to_string(LzEncode(TextLikeData(20000, 3)).size() + 4);
+    auto pad = [](std::string text, std::size_t width) { return std::string(width - text.size(), ' ') + text; };
+    EXPECT_EQ(run.out, "entry  method  packed   size  path\n"
+                       "    0  lz        " + pad(packed0, 4) + "   5000  Docs/Readme.txt\n"
+                       "    1  stored     304    300  data/noise.bin\n"
+                       "    3  lz        " + pad(packed3, 4) + "  20000  data/maps/North.map\n"
+                       "    4  stored      16     12  4.xxx\n"
+                       "5 entries, 4 files, 25312 bytes, " +
+                           std::to_string(std::stoul(packed0) + 304 + std::stoul(packed3) + 16) + " packed, ratio " +
+                           [&] {
+                               char ratio[16];
+                               double p = std::stoul(packed0) + 304 + std::stoul(packed3) + 16;
+                               std::snprintf(ratio, sizeof ratio, "%.1f%%", 100.0 * p / 25312);
+                               return std::string(ratio);
+                           }() + "\n");
+}
+
+TEST_F(Vdk, ListAsJsonParsesAndCarriesEveryField) {
+    WriteMixed();
+    for (const std::string format : {"json", "jsonl"}) {
+        auto run = Run({"l", "--format", format, "--all", "in.vdk"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        Json rows = Json::array();
+        if (format == "json") {
+            rows = Json::parse(run.out);
+        } else {
+            std::istringstream lines(run.out);
+            for (std::string line; std::getline(lines, line);) rows.push_back(Json::parse(line));
+        }
+        ASSERT_EQ(rows.size(), 5u) << format;
+        EXPECT_EQ(rows[0]["entry"], 0);
+        EXPECT_EQ(rows[0]["name"], "Docs/Readme.txt");
+        EXPECT_EQ(rows[0]["size"], 5000);
+        EXPECT_EQ(rows[0]["method"], "lz");
+        EXPECT_EQ(rows[0]["offset"], 8 + 4 * 5);
+        EXPECT_EQ(rows[0]["flags"], Json::array());
+        EXPECT_EQ(rows[2]["method"], "absent");
+        EXPECT_EQ(rows[2]["offset"], 0xFFFFFFFFu);
+        EXPECT_EQ(rows[4]["name"], "4.xxx");
+    }
+}
+
+TEST_F(Vdk, NamesThatAreNotUtf8AndOtherCharacterSets) {
+    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("e")),
+                                                                                PcEntry::Stored(ToBytes("f"))})));
+    folder.Write("names.txt", "caf\xE9.txt\r\nok.txt\r\n");
+    auto run = Run({"list", "--format", "json", "-n", "names.txt", "in.vdk"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Json rows = Json::parse(run.out);
+    EXPECT_EQ(rows[0]["name"], "caf\xEF\xBF\xBD.txt");
+    EXPECT_EQ(rows[0]["name_hex"], "636166e92e747874");
+    EXPECT_FALSE(rows[1].contains("name_hex"));
+
+    run = Run({"list", "--format", "json", "-n", "names.txt", "--name-encoding", "latin1", "in.vdk"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Json::parse(run.out)[0]["name"], "caf\xC3\xA9.txt");
+    EXPECT_FALSE(Json::parse(run.out)[0].contains("name_hex"));
+
+    run = Run({"list", "--name-encoding", "no-such-set", "in.vdk"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "vdk: unknown character set no-such-set\n");
+}
+
+TEST_F(Vdk, LongListingFlagsUnsafeTruncatedDuplicateAndOverlapping) {
+    std::vector<PcEntry> entries = {PcEntry::Stored(ToBytes("a")), PcEntry::Stored(ToBytes("b")),
+                                    PcEntry::Stored(ToBytes("c")), PcEntry::Stored(ToBytes("dddd"))};
+    entries[2].header = 40;  // claims more than the archive holds
+    entries[3].offset = 8 + 4 * 4 + 5;  // where entry 1 starts
+    Bytes archive = BuildPcArchive(Edition::EditionPcRetail, entries);
+    folder.Write("in.vdk", ToString(archive));
+    folder.Write("Retail.txt", "..\\up.txt\r\nsame.txt\r\nsame.txt\r\nfour.txt\r\n");
+    auto run = Run({"list", "-l", "--format", "json", "in.vdk"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Json rows = Json::parse(run.out);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0]["flags"], Json({"unsafe"}));
+    EXPECT_EQ(rows[1]["flags"], Json({"overlaps"}));
+    EXPECT_EQ(rows[2]["flags"], Json({"truncated", "dup"}));
+    EXPECT_EQ(rows[3]["flags"], Json({"overlaps"}));
+
+    auto text = Run({"list", "-l", "in.vdk"});
+    EXPECT_NE(text.out.find("truncated,dup"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("offset  flags"), std::string::npos) << text.out;
+}
+
+struct SelectCase {
+    std::vector<std::string> arguments;
+    std::vector<std::string> names;
+    int status;
+};
+
+TEST_F(Vdk, PatternsNumbersAndExcludes) {
+    WriteMixed();
+    const SelectCase cases[] = {
+        {{"*.txt"}, {}, 1},  // "*" stays within one folder
+        {{"*/*.txt"}, {"Docs/Readme.txt"}, 0},
+        {{"data/*"}, {"data/noise.bin"}, 0},
+        {{"data/**"}, {"data/noise.bin", "data/maps/North.map"}, 0},
+        {{"**/north.map"}, {"data/maps/North.map"}, 0},
+        {{"**.map"}, {"data/maps/North.map"}, 0},
+        {{"*/?oise.[a-c]in"}, {"data/noise.bin"}, 0},
+        {{"--case-sensitive", "docs/*"}, {}, 1},
+        {{"#1-3"}, {"data/noise.bin", "data/maps/North.map"}, 0},
+        {{"#4", "docs/readme.txt"}, {"Docs/Readme.txt", "4.xxx"}, 0},
+        {{"**", "--exclude", "data/**", "--exclude", "#4"}, {"Docs/Readme.txt"}, 0},
+        {{"nothing*", "**/*.bin"}, {"data/noise.bin"}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"list", "--format", "json", "in.vdk"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        auto run = Run(arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments[0];
+        std::vector<std::string> names;
+        for (const auto& row : Json::parse(run.out)) names.push_back(row["name"]);
+        EXPECT_EQ(names, c.names) << c.arguments[0];
+        if (c.status == 1) {
+            EXPECT_NE(run.err.find("vdk: nothing matches "), std::string::npos) << run.err;
+        }
+    }
+}
+
+TEST_F(Vdk, WithoutANameListEntriesAreNumberedWithANote) {
+    folder.Write("sub/in.vdk", ToString(BuildPcArchive(Edition::EditionDemo, {PcEntry::Stored(ToBytes("x"))})));
+    auto run = Run({"list", "--format", "tsv", "sub/in.vdk"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "vdk: no name list (Demo.txt beside the archive or here, or -n FILE): entries are named by number\n");
+    EXPECT_EQ(run.out, "entry\tmethod\tpacked\tsize\toffset\tflags\tpath\n0\tstored\t5\t1\t8\t\t0.xxx\n");
+    // The list beside the archive is found; -q keeps notes back.
+    folder.Write("sub/Demo.txt", "named.bin\n");
+    run = Run({"list", "-q", "--format", "tsv", "sub/in.vdk"});
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("\tnamed.bin\n"), std::string::npos);
+}
+
+TEST_F(Vdk, CommandsThatCannotRunExitWith2) {
+    folder.Write("retail.vdk", ToString(BuildMacRetailArchive()));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"list", "missing.vdk"}, "vdk: cannot open archive missing.vdk\n"},
+        {{"test", "retail.vdk"}, "vdk: retail.vdk: a Mac retail archive, whose layout is not known; nothing can be read from it\n"},
+        {{"cat", "retail.vdk", "#0"}, "vdk: retail.vdk: a Mac retail archive, whose layout is not known; nothing can be read from it\n"},
+        {{"list", "--format", "xml", "retail.vdk"}, ""},
+        {{"frobnicate"}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        auto run = Run(c.arguments);
+        EXPECT_EQ(run.status, 2) << run.err;
+        if (!c.err.empty()) {
+            EXPECT_EQ(run.err, c.err);
+        }
+        EXPECT_EQ(run.err.rfind("vdk: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    for (const std::vector<std::string>& help : {std::vector<std::string>{"--help"}, {"help"}, {"help", "list"},
+                                                 {"list", "--help"}, {"test", "--help"}, {"cat", "--help"}}) {
+        auto run = Run(help);
+        EXPECT_EQ(run.status, 0) << help[0];
+        EXPECT_NE(run.out.find("Usage: vdk"), std::string::npos) << run.out;
+    }
+}
+
+TEST_F(Vdk, TestPassesWhatPackWritesAndNamesWhatIsDamaged) {
+    folder.Write("files/a.txt", ToString(TextLikeData(30000, 4)));
+    folder.Write("files/b.bin", ToString(NoiseData(5000, 5)));
+    folder.Write("files/c.txt", "");
+    folder.Write("files/list.txt", "a.txt\n\nb.bin\nc.txt\n");
+    for (const std::string edition : {"demo", "pc-shareware", "pc-retail"}) {
+        for (const std::string mode : {"--store", "--compress"}) {
+            auto pack = Run({"pack", "-q", "-e", edition, "-i", "files", "-l", "files/list.txt", "-o", "packed.vdk", mode});
+            ASSERT_EQ(pack.status, 0) << pack.err;
+            auto run = Run({"test", "-n", "files/list.txt", "packed.vdk"});
+            EXPECT_EQ(run.out, "3 entries tested, 0 damaged\n") << edition << mode;
+            EXPECT_EQ(run.status, 0);
+        }
+    }
+
+    // Cut inside the compressed entry: it falls short; a line leads out.
+    Bytes archive = BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("fine")),
+                                                              PcEntry::Compressed(TextLikeData(9000, 6))});
+    archive.resize(archive.size() - 100);
+    folder.Write("cut.vdk", ToString(archive));
+    folder.Write("Retail.txt", "..\\fine.txt\r\nlong.txt\r\n");
+    auto run = Run({"test", "cut.vdk"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.rfind("#0 ../fine.txt: unsafe: Name list line 0 leaves the output folder: ..\\fine.txt\n", 0), 0u)
+        << run.out;
+    EXPECT_NE(run.out.find("#1 long.txt: truncated: its stream gives "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 entries tested, 2 damaged\n"), std::string::npos) << run.out;
+
+    run = Run({"t", "--format", "json", "cut.vdk", "#1"});
+    EXPECT_EQ(run.status, 1);
+    Json report = Json::parse(run.out);
+    EXPECT_EQ(report["tested"], 1);
+    EXPECT_EQ(report["damaged"], 1);
+    EXPECT_EQ(report["entries"][0]["entry"], 1);
+    EXPECT_EQ(report["entries"][0]["problems"][0]["kind"], "truncated");
+}
+
+TEST_F(Vdk, CatWritesWhatQuarrowWritesForEveryEntry) {
+    // Sound and damaged: a compressed entry that runs on past its stream, a stored
+    // one cut by the archive's end (the piece buffer fills it), Mac entries past it.
+    std::vector<PcEntry> entries = {PcEntry::Stored(NoiseData(5000, 7)), PcEntry::Compressed(TextLikeData(4000, 8)),
+                                    PcEntry::Stored(ToBytes("short")), PcEntry::Compressed(TextLikeData(700, 9))};
+    entries[1].header = 6000 | 0x20000000u;
+    entries[2].header = 9000;
+    Bytes pc = BuildPcArchive(Edition::EditionPcRetail, entries);
+    Bytes mac = BuildMacArchive({MacEntry::Of(Bytes(100, 'A')), MacEntry::Of(Bytes(60, 'B'))});
+    mac.resize(mac.size() - 20);
+
+    for (const auto& [archive, edition] : {std::pair{pc, Edition::EditionPcRetail}, std::pair{mac, Edition::EditionMacShareware}}) {
+        std::filesystem::remove_all(folder / "in");
+        auto full = Extract(archive, "e0.bin\r\ne1.bin\r\ne2.bin\r\ne3.bin\r\n", edition);
+        ASSERT_EQ(full.status, 0) << full.out;
+        Files files = Outputs();
+        ASSERT_FALSE(files.empty());
+        for (const auto& [name, bytes] : files) {
+            auto run = Run({"cat", "in.vdk", name});
+            EXPECT_EQ(run.status, 0) << name << run.err;
+            EXPECT_TRUE(run.out == bytes) << name;
+        }
+        auto byNumber = Run({"cat", "in.vdk", "#1"});
+        EXPECT_TRUE(byNumber.out == (edition == Edition::EditionMacShareware ? files["1.xxx"] : files["e1.bin"]));
+    }
+
+    auto run = Run({"cat", "in.vdk", "#7"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "vdk: no entry #7 holds data\n");
+    run = Run({"cat", "in.vdk", "nothing.bin"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "vdk: no entry nothing.bin\n");
+}
+
+TEST_F(Vdk, CatNamesAnAmbiguousPathAndRefusesATerminal) {
+    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("1")),
+                                                                                PcEntry::Stored(ToBytes("2"))})));
+    folder.Write("Retail.txt", "Same.txt\r\nsame.TXT\r\n");
+    auto run = Run({"cat", "in.vdk", "SAME.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "vdk: SAME.txt is ambiguous: entries #0 #1\n");
+    run = Run({"cat", "in.vdk", "same.TXT"});
+    EXPECT_EQ(run.out, "2");
+
+    if (TargetIsWindows()) return;  // a terminal under Wine is Wine's own console
+    ProgramOptions terminal;
+    terminal.terminal = true;
+    run = Run({"cat", "in.vdk", "#0"}, terminal);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "vdk: standard output is a terminal: an entry is binary (use --force, or redirect it)\n");
+    run = Run({"cat", "--force", "in.vdk", "#0"}, terminal);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "1");
+}
+
+TEST_F(Vdk, HashesAreThoseOfTheExtractedBytes) {
+    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Compressed(ToBytes("abc")),
+                                                                                PcEntry::Stored(Bytes())})));
+    folder.Write("Retail.txt", "abc.txt\r\nempty\r\n");
+    const std::pair<std::string, std::pair<std::string, std::string>> known[] = {
+        {"sha256", {"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+                    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}},
+        {"sha1", {"a9993e364706816aba3e25717850c26c9cd0d89d", "da39a3ee5e6b4b0d3255bfef95601890afd80709"}},
+        {"md5", {"900150983cd24fb0d6963f7d28e17f72", "d41d8cd98f00b204e9800998ecf8427e"}},
+        {"crc32", {"352441c2", "00000000"}},
+    };
+    for (const auto& [algorithm, digests] : known) {
+        auto run = Run({"list", "--hash", algorithm, "--format", "json", "in.vdk"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        Json rows = Json::parse(run.out);
+        EXPECT_EQ(rows[0][algorithm], digests.first) << algorithm;
+        EXPECT_EQ(rows[1][algorithm], digests.second) << algorithm;
+    }
+}
+
+}  // namespace
+}  // namespace quarrow::testing
