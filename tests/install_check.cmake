@@ -10,11 +10,17 @@ include(GNUInstallDirs)
 foreach(file ${CMAKE_INSTALL_BINDIR}/quarrow ${CMAKE_INSTALL_BINDIR}/vdk
              ${CMAKE_INSTALL_MANDIR}/man1/quarrow.1 ${CMAKE_INSTALL_MANDIR}/man1/vdk.1
              ${CMAKE_INSTALL_INCLUDEDIR}/quarrow/quarrow.h ${CMAKE_INSTALL_LIBDIR}/libquarrow.a
-             ${CMAKE_INSTALL_LIBDIR}/cmake/quarrow/quarrowConfig.cmake ${CMAKE_INSTALL_LIBDIR}/pkgconfig/quarrow.pc)
+             ${CMAKE_INSTALL_LIBDIR}/cmake/quarrow/quarrowConfig.cmake ${CMAKE_INSTALL_LIBDIR}/pkgconfig/quarrow.pc
+             ${CMAKE_INSTALL_DATADIR}/bash-completion/completions/vdk)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+execute_process(COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/completion_check.sh
+                        ${PREFIX}/${CMAKE_INSTALL_DATADIR}/bash-completion/completions/vdk RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the installed bash completion does not complete as it should")
+endif()
 if(NOT SOURCE_DIR)
   return()
 endif()

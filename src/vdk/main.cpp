@@ -16,6 +16,12 @@ using namespace quarrow::vdk;
 
 constexpr int kCannotRun = 2;
 
+// Errors go out as raw bytes, the same on every system.
+int CannotRunBecause(const std::string& text) {
+    WriteStandard(StandardStream::Error, "vdk: " + text + "\n");
+    return kCannotRun;
+}
+
 void AddArchiveOptions(CLI::App* command, CommonOptions& common) {
     command->add_option("archive", common.archive, "The archive (.vdk)")->required();
     command->add_option("-n,--names", common.names,
@@ -117,11 +123,9 @@ int main(int argc, char** argv) {
         }
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) return app.exit(error, std::cout, std::cerr);
-        std::cerr << "vdk: " << error.what() << " (see vdk --help)\n";
-        return kCannotRun;
+        return CannotRunBecause(std::string(error.what()) + " (see vdk --help)");
     } catch (const std::exception& error) {
-        std::cerr << "vdk: " << error.what() << "\n";
-        return kCannotRun;
+        return CannotRunBecause(error.what());
     }
 
     try {
@@ -130,11 +134,11 @@ int main(int argc, char** argv) {
         if (catCommand->parsed()) return RunCat(common, cat);
         if (packCommand->parsed()) return RunPack(pack);
     } catch (const Failure& failure) {
-        std::cerr << "vdk: " << failure.Message() << "\n";
+        return CannotRunBecause(failure.Message());
     } catch (const OutputClosed&) {
-        std::cerr << "vdk: cannot write to standard output\n";
+        return CannotRunBecause("cannot write to standard output");
     } catch (const std::exception& error) {
-        std::cerr << "vdk: " << error.what() << "\n";
+        return CannotRunBecause(error.what());
     }
     return kCannotRun;
 }

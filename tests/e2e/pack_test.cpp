@@ -9,6 +9,7 @@
 #include "support/run_program.h"
 #include "support/sample_archive.h"
 #include "support/sample_data.h"
+#include "support/target.h"
 #include "support/temp_folder.h"
 
 namespace quarrow::testing {
@@ -162,7 +163,7 @@ TEST_F(Packing, ErrorsLeaveNoArchiveBehind) {
         {{"-e", "pc-retail", "-i", "in", "-l", "nolist.txt", "-o", "out.vdk"}, "vdk: Cannot open file nolist.txt\n", 2},
         {{"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk"}, "vdk: name list line 1 leads out of the folder: ..\\escape.txt\n", 2},
         {{"-e", "pc-retail", "-i", "in", "-l", "biglist.txt", "-o", "out.vdk", "-s"},
-         "vdk: entry 1 (in/big.bin) is too large for the archive: 536870912 bytes, at most 536870911\n", 2},
+         "vdk: entry 1 (" + TargetPath("in/big.bin") + ") is too large for the archive: 536870912 bytes, at most 536870911\n", 2},
         {{"-e", "mac-shareware", "-i", "mac", "-o", "out.vdk"}, "vdk: the archive would reach 4 GiB\n", 2},
         {{"-e", "pc-retail", "-i", "in", "-o", "out.vdk"}, "--list is required for this edition", 2},
         {{"-e", "xbox", "-i", "in", "-o", "out.vdk"}, "unknown edition 'xbox' (demo, pc-shareware, pc-retail or mac-shareware)", 2},

@@ -1,5 +1,6 @@
 #include "platform/standard_streams.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
