@@ -14,19 +14,22 @@ public:
 };
 
 std::uint32_t FindEntry(Session& session, const std::string& wanted) {
-    Selection everything({}, {}, false);
-    std::vector<ListedEntry> entries = session.Entries(everything);
+    const Archive& archive = session.archive();
     if (wanted.size() > 1 && wanted[0] == '#' && wanted.find_first_not_of("0123456789", 1) == std::string::npos) {
         std::uint64_t number = std::stoull(wanted.substr(1));
-        for (const auto& entry : entries)
-            if (entry.info.Number == number) return entry.info.Number;
+        if (number < archive.EntryCount() && archive.IsPresent(static_cast<std::uint32_t>(number)))
+            return static_cast<std::uint32_t>(number);
         throw CannotRun("no entry " + wanted + " holds data");
     }
+    // Names come from the list (or the number) alone: no entry is read to find one.
+    std::vector<std::pair<std::uint32_t, std::string>> names;
+    for (std::uint32_t i = archive.NextPresent(0); i < archive.EntryCount(); i = archive.NextPresent(i + 1))
+        names.emplace_back(i, session.NameOf(i));
     // The path as listed; where none is exactly that, one that differs in case only.
     for (bool exact : {true, false}) {
         std::vector<std::uint32_t> found;
-        for (const auto& entry : entries)
-            if (exact ? entry.name == wanted : Lower(entry.name) == Lower(wanted)) found.push_back(entry.info.Number);
+        for (const auto& [entry, name] : names)
+            if (exact ? name == wanted : Lower(name) == Lower(wanted)) found.push_back(entry);
         if (found.size() == 1) return found[0];
         if (found.size() > 1) {
             std::string numbers;

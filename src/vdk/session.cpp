@@ -54,28 +54,38 @@ Session::Session(const CommonOptions& options, Output& output)
         }
     }
     showProgress_ = options.progress == "always" || (options.progress == "auto" && IsTerminal(StandardStream::Error));
-    extents_ = std::make_unique<EntryExtents>(archive_);
 }
+
+EntryPath Session::PathOf(std::uint32_t entry) {
+    try {
+        return reader_.PathOf(entry, names_ ? &*names_ : nullptr);
+    } catch (const ERangeError&) {
+        return MacEntryPath(entry, ".xxx");  // a negative length: a full run never names it
+    }
+}
+
+std::string Session::Displayed(const std::string& bytes) const {
+    if (!encoding_.empty()) {
+        if (auto converted = ConvertToUtf8(bytes, encoding_)) return *converted;
+    }
+    return bytes;
+}
+
+std::string Session::NameOf(std::uint32_t entry) { return Displayed(PathOf(entry).Display); }
 
 ListedEntry Session::Describe(std::uint32_t entry) {
     ListedEntry listed;
     listed.info = archive_.Entry(entry);
-    try {
-        listed.path = reader_.PathOf(entry, names_ ? &*names_ : nullptr);
-    } catch (const ERangeError&) {
-        listed.path = MacEntryPath(entry, ".xxx");  // a negative length: a full run never names it
-    }
+    listed.path = PathOf(entry);
     listed.nameBytes = listed.path.Display;
-    listed.name = listed.nameBytes;
-    if (!encoding_.empty()) {
-        if (auto converted = ConvertToUtf8(listed.nameBytes, encoding_)) listed.name = *converted;
-    }
+    listed.name = Displayed(listed.nameBytes);
     listed.validUtf8 = IsValidUtf8(listed.name);
     if (listed.path.Safety != PathSafety::Safe) {
         listed.flags.push_back("unsafe");
         listed.unsafeLine = names_ && entry < names_->Count() ? names_->Line(entry) : "";
     }
     if (listed.info.Truncated) listed.flags.push_back("truncated");
+    if (!extents_) extents_ = std::make_unique<EntryExtents>(archive_);
     const bool holdsBytes = listed.info.Method != EntryMethod::Raw || (listed.info.Size > 0 && !listed.info.NegativeLength);
     std::uint64_t end = listed.info.Method == EntryMethod::Lz ? 0 : listed.info.Offset + listed.info.Size +
                         (listed.info.Method == EntryMethod::Stored ? 4 : 0);

@@ -56,12 +56,16 @@ public:
     std::vector<ListedEntry> Entries(Selection& selection);
     // An absent entry as listed.
     ListedEntry Absent(std::uint32_t entry) const;
+    // The name of present entry i as listed (no header is read for it).
+    std::string NameOf(std::uint32_t entry);
     // Notes a pattern that matched nothing; true if there was one.
     bool ReportUnmatched(const Selection& selection) const;
     bool ShowProgress() const { return showProgress_; }
 
 private:
     ListedEntry Describe(std::uint32_t entry);
+    EntryPath PathOf(std::uint32_t entry);
+    std::string Displayed(const std::string& bytes) const;
 
     Output& output_;
     Archive archive_;

@@ -1,5 +1,6 @@
 // Archives for the extraction benchmark, and the decoder's own time on them.
-//   bench_archive make stored|compressed ARCHIVE LIST TOTAL_MIB ENTRIES
+//   bench_archive make stored|compressed|mixed ARCHIVE LIST TOTAL_MIB ENTRIES
+//   (mixed: every third entry stored noise, the others compressed text)
 //   bench_archive decode ARCHIVE      (prints the seconds the decoder alone takes)
 //   bench_archive data text|binary FILE MIB
 #include <chrono>
@@ -19,7 +20,9 @@ using namespace quarrow::testing;
 
 namespace {
 
-int Make(bool compressed, const char* archivePath, const char* listPath, std::size_t totalMiB, std::size_t entries) {
+enum class Kind { Stored, Compressed, Mixed };
+
+int Make(Kind kind, const char* archivePath, const char* listPath, std::size_t totalMiB, std::size_t entries) {
     std::vector<PcEntry> table;
     std::string list;
     std::size_t entrySize = (totalMiB << 20) / entries;
@@ -28,6 +31,7 @@ int Make(bool compressed, const char* archivePath, const char* listPath, std::si
     Bytes noise = NoiseData(4 << 20, 2);
     for (std::size_t i = 0; i < entries; ++i) {
         std::size_t size = entrySize / 2 + (i * 7919) % entrySize;  // sizes vary around the mean
+        const bool compressed = kind == Kind::Compressed || (kind == Kind::Mixed && i % 3 != 0);
         const Bytes& source = compressed ? text : noise;
         Bytes data;
         data.reserve(size);
@@ -76,7 +80,10 @@ int Decode(const char* archivePath) {
 
 int main(int argc, char** argv) {
     if (argc == 7 && std::strcmp(argv[1], "make") == 0)
-        return Make(std::strcmp(argv[2], "compressed") == 0, argv[3], argv[4], std::stoul(argv[5]), std::stoul(argv[6]));
+        return Make(std::strcmp(argv[2], "compressed") == 0 ? Kind::Compressed
+                    : std::strcmp(argv[2], "mixed") == 0    ? Kind::Mixed
+                                                            : Kind::Stored,
+                    argv[3], argv[4], std::stoul(argv[5]), std::stoul(argv[6]));
     if (argc == 3 && std::strcmp(argv[1], "decode") == 0) return Decode(argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "data") == 0) {
         std::size_t size = std::stoul(argv[4]) << 20;
@@ -85,7 +92,7 @@ int main(int argc, char** argv) {
             .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
         return 0;
     }
-    std::fprintf(stderr, "usage: bench_archive make stored|compressed ARCHIVE LIST TOTAL_MIB ENTRIES\n"
+    std::fprintf(stderr, "usage: bench_archive make stored|compressed|mixed ARCHIVE LIST TOTAL_MIB ENTRIES\n"
                          "       bench_archive decode ARCHIVE\n"
                          "       bench_archive data text|binary FILE MIB\n");
     return 2;
