@@ -13,13 +13,15 @@ cmake --build --preset fuzz >/dev/null
 findings="$PWD/build/fuzz/findings"
 mkdir -p "$findings"
 status=0
-for harness in decoder index whole; do
+# vdk's harness takes the whole run's inputs: a name list and an archive.
+declare -A seeds=([decoder]=decoder [index]=index [whole]=whole [vdk]=whole)
+for harness in decoder index whole vdk; do
   work="$PWD/build/fuzz/corpus-$harness"
   mkdir -p "$work"
   echo "fuzzing $harness for ${seconds}s"
   if ! (cd "$work" && "$OLDPWD/build/fuzz/tests/fuzz/fuzz_$harness" -max_total_time="$seconds" -timeout=10 \
           -rss_limit_mb=3072 -max_len=65536 -print_final_stats=0 -artifact_prefix="$findings/$harness-" \
-          "$work" "$OLDPWD/tests/fuzz/corpus/$harness" "$OLDPWD/tests/fuzz/regressions/$harness" \
+          "$work" "$OLDPWD/tests/fuzz/corpus/${seeds[$harness]}" "$OLDPWD/tests/fuzz/regressions/$harness" \
           >"$findings/$harness.log" 2>&1); then
     echo "FINDING in $harness: see $findings/$harness.log"
     tail -n 30 "$findings/$harness.log"

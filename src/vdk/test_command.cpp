@@ -34,7 +34,8 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
         if (!entry.validUtf8) object["name_hex"] = Hex(entry.nameBytes);
         object["problems"] = nlohmann::ordered_json::array();
         for (const EntryProblem& problem : problems) {
-            object["problems"].push_back({{"kind", problem.Kind}, {"detail", problem.Detail}});
+            // A detail may quote a name list line, whose bytes need not be UTF-8.
+            object["problems"].push_back({{"kind", problem.Kind}, {"detail", ReplaceInvalidUtf8(problem.Detail)}});
             lines.append(1, '#').append(std::to_string(entry.info.Number)).append(1, ' ').append(entry.name);
             lines.append(": ").append(problem.Kind).append(": ").append(problem.Detail).append(1, '\n');
         }

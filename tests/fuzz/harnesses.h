@@ -14,5 +14,7 @@ int DecoderAgainstReference(const std::uint8_t* data, std::size_t size);
 int IndexReader(const std::uint8_t* data, std::size_t size);
 // A whole extraction of an archive and a name list, in a temporary folder.
 int WholeRun(const std::uint8_t* data, std::size_t size);
+// vdk list, test and cat on an archive and a name list.
+int VdkCommands(const std::uint8_t* data, std::size_t size);
 
 }  // namespace quarrow::fuzz

@@ -1,5 +1,5 @@
 // Runs files through a fuzz harness without libFuzzer:
-//   fuzz_replay decoder|index|whole PATH...   (files, or folders of files)
+//   fuzz_replay decoder|index|whole|vdk PATH...   (files, or folders of files)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,12 +24,13 @@ int ReplayFile(Harness harness, const std::filesystem::path& path) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: fuzz_replay decoder|index|whole PATH...\n");
+        std::fprintf(stderr, "usage: fuzz_replay decoder|index|whole|vdk PATH...\n");
         return 2;
     }
     Harness harness = std::strcmp(argv[1], "decoder") == 0 ? quarrow::fuzz::DecoderAgainstReference
                       : std::strcmp(argv[1], "index") == 0 ? quarrow::fuzz::IndexReader
                       : std::strcmp(argv[1], "whole") == 0 ? quarrow::fuzz::WholeRun
+                      : std::strcmp(argv[1], "vdk") == 0   ? quarrow::fuzz::VdkCommands
                                                            : nullptr;
     if (harness == nullptr) return 2;
     int replayed = 0;

@@ -1,0 +1,116 @@
+#include <cstdio>
+#include <fcntl.h>
+
+#include "commands.h"
+#include "fuzz/check.h"
+#include "fuzz/harnesses.h"
+#include "fuzz/input_reader.h"
+#include "fuzz/scratch_folder.h"
+#include "platform/standard_streams.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define dup2 _dup2
+#define open _open
+#else
+#include <unistd.h>
+#endif
+
+namespace quarrow::fuzz {
+namespace {
+
+// Entries whose bytes take longer than this to go through are left to the other
+// harnesses: a Mac entry may run 2 GiB past the archive's end, as specified.
+constexpr std::uint64_t kLargestWrite = 8 << 20;
+
+// What vdk writes on standard output goes nowhere; only what it does and the
+// statuses count. Standard error stays: the fuzzer reports there.
+void SilenceStandardOutput() {
+    static const bool silenced = [] {
+        int nowhere = ::open(
+#ifdef _WIN32
+            "NUL",
+#else
+            "/dev/null",
+#endif
+            O_WRONLY);
+        ::dup2(nowhere, 1);
+        return true;
+    }();
+    (void)silenced;
+}
+
+void CheckStatus(int status) { FUZZ_CHECK(status == 0 || status == 1 || status == 2); }
+
+template <class Command>
+void Run(Command command) {
+    try {
+        CheckStatus(command());
+    } catch (const Failure&) {
+        // A command that cannot run says so and exits with 2.
+    } catch (const vdk::OutputClosed&) {
+    }
+}
+
+}  // namespace
+
+int VdkCommands(const std::uint8_t* data, std::size_t size) {
+    SilenceStandardOutput();
+    InputReader input(data, size);
+    std::size_t listLength = input.Byte() | std::size_t{input.Byte()} << 8;
+    std::vector<std::uint8_t> list = input.Bytes(listLength);
+    std::vector<std::uint8_t> archiveBytes = input.Rest();
+
+    EmptyScratchFolder();
+    auto archivePath = WriteScratchFile("in.vdk", archiveBytes);
+    auto listPath = WriteScratchFile("list.txt", list);
+    std::optional<Archive> archive;
+    try {
+        archive = Archive::Open(archivePath.string());
+    } catch (const Failure&) {
+        return 0;
+    }
+    // Unlike a full run, vdk reads on past a Mac entry of negative length.
+    std::uint64_t bytes = 0;
+    for (std::uint32_t i = archive->NextPresent(0); i < archive->EntryCount(); i = archive->NextPresent(i + 1))
+        bytes += archive->Entry(i).Size;
+    if (bytes > kLargestWrite) return -1;
+
+    vdk::CommonOptions common;
+    common.archive = archivePath.string();
+    common.names = listPath.string();
+    common.progress = "never";
+    common.quiet = true;
+    for (const char* format : {"text", "json"}) {
+        vdk::ListOptions listing;
+        listing.format = format;
+        listing.longFormat = true;
+        listing.hash = "crc32";
+        Run([&] { return vdk::RunList(common, listing); });
+    }
+    vdk::TestOptions testing;
+    Run([&] { return vdk::RunTest(common, testing); });
+    vdk::TestOptions json;
+    json.format = "json";
+    Run([&] { return vdk::RunTest(common, json); });
+
+    // One entry by number, another by the name it is listed under.
+    std::uint32_t first = archive->NextPresent(0);
+    if (first < archive->EntryCount()) {
+        vdk::CatOptions byNumber{std::string(1, '#').append(std::to_string(first)), true};
+        Run([&] { return vdk::RunCat(common, byNumber); });
+        vdk::Output quiet(true);
+        try {
+            vdk::Session session(common, quiet);
+            vdk::CatOptions byName{session.NameOf(archive->NextPresent(first + 1) < archive->EntryCount()
+                                                      ? archive->NextPresent(first + 1)
+                                                      : first),
+                                   true};
+            Run([&] { return vdk::RunCat(common, byName); });
+        } catch (const Failure&) {
+        }
+    }
+    return 0;
+}
+
+}  // namespace quarrow::fuzz
