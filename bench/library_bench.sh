@@ -23,10 +23,12 @@ printf 'read every entry: %u entries, %.0f MiB in %.3f s\n' "$count" "$(echo "$b
 printf 'read the last entry alone: %u bytes in %.6f s = %.4f%% of reading all\n' \
   "$lastBytes" "$last" "$(echo "100 * $last / $all" | bc -l)"
 
-# 419,463,168 little-endian, one table slot, one byte of the next.
-printf '\x00\x80\x00\x19\x07\x00\x00\x00\x02' > "$work/huge.vdk"
+# 419,463,168 little-endian, one table slot, one byte of the next: entry 0 and the
+# last entry are present, every one between is absent. The list names entry 0 only,
+# so the run ends at the last entry with EStringListError, as specified.
+printf '\x00\x80\x00\x19\x07\x00\x00\x00\x00' > "$work/huge.vdk"
 printf '\r\n' > "$work/Demo.txt"
-peak=$(cd "$work" && /usr/bin/time -f %M "$build/src/quarrow" huge.vdk </dev/null 2>&1 >/dev/null | tail -n 1)
+peak=$(cd "$work" && { /usr/bin/time -f %M "$build/src/quarrow" huge.vdk </dev/null 2>&1 >/dev/null || true; } | tail -n 1)
 printf 'quarrow on a 9-byte archive of 419,463,168 entries: peak memory %.1f MiB (target < 64)\n' \
   "$(echo "$peak / 1024" | bc -l)"
 [ -n "${1:-}" ] || rm -rf "$work"
