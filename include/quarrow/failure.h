@@ -1,6 +1,7 @@
-// Failure kinds. Every failure that the library and its programs raise is one of
-// these: a class whose kind name and message a program reports. Nothing in the
-// library catches them; a program's entry point does.
+// Failure kinds. Every failure that the library, the platform layer below it and
+// the programs raise is one of these: a class whose kind name and message a program
+// reports. Nothing in the library catches them; a program's entry point does.
+// Header-only, so that every layer can use it without depending on another.
 #pragma once
 
 #include <cstdint>
@@ -51,18 +52,29 @@ QUARROW_FAILURE_KIND(EPackError);  // an archive the format cannot hold, or inpu
 
 #undef QUARROW_FAILURE_KIND
 
+// The message of an I/O error code, by the console's code table.
+inline std::string InOutErrorMessage(int code) {
+    switch (code) {
+    case 2: return "File not found";
+    case 3: return "Invalid filename";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 100: return "Read beyond end of file";
+    case 101: return "Disk full";
+    case 106: return "Invalid numeric input";
+    default: return "I/O error " + std::to_string(code);
+    }
+}
+
 // A console read or write failed; carries the numeric I/O error code.
 class EInOutError : public Failure {
 public:
-    explicit EInOutError(int code);
+    explicit EInOutError(int code) : Failure("EInOutError", InOutErrorMessage(code)), code_(code) {}
     int Code() const noexcept { return code_; }
 
 private:
     int code_;
 };
-
-// The message of an I/O error code, by the console's code table.
-std::string InOutErrorMessage(int code);
 
 // Raises a failure of the given kind, recording the caller's code address.
 template <class Kind, class... Args>
