@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds quarrow and runs the whole test suite: the sanitizer build (AddressSanitizer
-# and UndefinedBehaviorSanitizer), each fuzz harness for a short fixed time, the
+# and UndefinedBehaviorSanitizer), the readers on several threads under
+# ThreadSanitizer, each fuzz harness for a short fixed time, the
 # Windows build, and the release build's tests with the end-to-end tests run a
 # second time against quarrow.exe under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --workflow --preset sanitize
+cmake --workflow --preset thread
 bash scripts/fuzz.sh "${QUARROW_FUZZ_SECONDS:-60}"
 cmake --workflow --preset windows
 bash scripts/wine-session.sh cmake --workflow --preset wine

@@ -20,7 +20,8 @@ struct EntryProblem {
 
 // Where each present entry's room ends: at the next offset of a present entry above
 // its own, or at the archive's end. O(present entries) memory, built in
-// O(n log n) from the table alone.
+// O(n log n) from the table alone; each question costs O(log n), also for tables
+// in which a great many entries share an offset.
 class EntryExtents {
 public:
     explicit EntryExtents(const Archive& archive);
@@ -39,11 +40,16 @@ private:
     struct Start {
         std::uint64_t Offset;
         std::uint32_t Entry;
+        bool HoldsBytes;  // a Mac entry of length 0 holds none at its offset
     };
-    std::vector<Start> starts_;  // present entries by offset, then number
-    std::uint64_t archiveSize_;
-    std::size_t Find(std::uint32_t entry, std::uint64_t offset) const;
+    std::size_t Find(std::uint32_t entry) const;
+    // The first start at or after `at` that holds bytes, or starts_.size().
+    std::size_t Holding(std::size_t at) const { return at < starts_.size() ? nextHolding_[at] : starts_.size(); }
+
     const Archive& archive_;
+    std::uint64_t archiveSize_;
+    std::vector<Start> starts_;  // present entries by offset, then number
+    std::vector<std::size_t> nextHolding_;
 };
 
 }  // namespace quarrow

@@ -1,12 +1,14 @@
 // vdk list, test and cat run for real on archives the tests build: standard output
 // byte for byte (JSON parsed), notes and errors on standard error, exit statuses,
 // and every entry that cat writes against the file a full quarrow run writes.
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "quarrow/lz_encoder.h"
+#include "support/archive_bytes.h"
 #include "support/extraction_fixture.h"
 #include "support/sample_data.h"
 #include "support/target.h"
@@ -296,6 +298,24 @@ TEST_F(Vdk, CatNamesAnAmbiguousPathAndRefusesATerminal) {
     run = Run({"cat", "--force", "in.vdk", "#0"}, terminal);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "1");
+}
+
+// A hostile table whose 100,000 entries all start at one of two offsets: each
+// question about an entry's neighbours must not walk all the others.
+TEST_F(Vdk, ManyEntriesAtOneOffsetAreListedAndTestedWithoutAQuadraticWalk) {
+    constexpr std::uint32_t count = 100000;
+    const std::uint32_t first = 8 + 4 * count;
+    std::string archive = LittleEndian32(24) + LittleEndian32(count);
+    for (std::uint32_t i = 0; i < count; ++i) archive += LittleEndian32(first + 4 * (i % 2));
+    archive += LittleEndian32(0) + LittleEndian32(0);  // two empty stored entries' headers
+    folder.Write("in.vdk", archive);
+    auto run = Run({"list", "-q", "-l", "--format", "jsonl", "in.vdk"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), count);
+    EXPECT_NE(run.out.find("\"flags\":[\"overlaps\"]"), std::string::npos);
+    run = Run({"test", "-q", "in.vdk"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("100000 entries tested, 100000 damaged"), std::string::npos);
 }
 
 TEST_F(Vdk, HashesAreThoseOfTheExtractedBytes) {

@@ -20,43 +20,51 @@ bool HoldsBytesAtItsStart(const Archive& archive, std::uint32_t entry) {
 
 }  // namespace
 
-EntryExtents::EntryExtents(const Archive& archive) : archiveSize_(archive.Size()), archive_(archive) {
+EntryExtents::EntryExtents(const Archive& archive) : archive_(archive), archiveSize_(archive.Size()) {
     for (std::uint32_t i = archive.NextPresent(0); i < archive.EntryCount(); i = archive.NextPresent(i + 1))
-        starts_.push_back({archive.Slot(i), i});
+        starts_.push_back({archive.Slot(i), i, HoldsBytesAtItsStart(archive, i)});
     std::sort(starts_.begin(), starts_.end(),
               [](const Start& a, const Start& b) { return a.Offset != b.Offset ? a.Offset < b.Offset : a.Entry < b.Entry; });
+    nextHolding_.resize(starts_.size());
+    std::size_t next = starts_.size();
+    for (std::size_t k = starts_.size(); k-- > 0;) {
+        if (starts_[k].HoldsBytes) next = k;
+        nextHolding_[k] = next;
+    }
 }
 
-std::size_t EntryExtents::Find(std::uint32_t entry, std::uint64_t offset) const {
-    auto at = std::lower_bound(starts_.begin(), starts_.end(), Start{offset, entry},
-                               [](const Start& a, const Start& b) { return a.Offset != b.Offset ? a.Offset < b.Offset : a.Entry < b.Entry; });
+std::size_t EntryExtents::Find(std::uint32_t entry) const {
+    Start key{archive_.Slot(entry), entry, false};
+    auto at = std::lower_bound(starts_.begin(), starts_.end(), key, [](const Start& a, const Start& b) {
+        return a.Offset != b.Offset ? a.Offset < b.Offset : a.Entry < b.Entry;
+    });
     return static_cast<std::size_t>(at - starts_.begin());
 }
 
 std::uint64_t EntryExtents::End(std::uint32_t entry) const {
-    const std::uint64_t offset = archive_.Slot(entry);
     std::uint32_t next = Next(entry);
     if (next != None) return archive_.Slot(next);
-    return std::max(offset, archiveSize_);
+    return std::max<std::uint64_t>(archive_.Slot(entry), archiveSize_);
 }
 
 std::uint32_t EntryExtents::Next(std::uint32_t entry) const {
     const std::uint64_t offset = archive_.Slot(entry);
-    for (std::size_t at = Find(entry, offset); at < starts_.size(); ++at)
-        if (starts_[at].Offset > offset && HoldsBytesAtItsStart(archive_, starts_[at].Entry)) return starts_[at].Entry;
-    return None;
+    auto above = std::upper_bound(starts_.begin(), starts_.end(), offset,
+                                  [](std::uint64_t value, const Start& start) { return value < start.Offset; });
+    std::size_t at = Holding(static_cast<std::size_t>(above - starts_.begin()));
+    return at < starts_.size() ? starts_[at].Entry : None;
 }
 
 std::uint32_t EntryExtents::SameStart(std::uint32_t entry) const {
-    const std::uint64_t offset = archive_.Slot(entry);
-    if (!HoldsBytesAtItsStart(archive_, entry)) return None;
-    std::size_t at = Find(entry, offset);
-    // The nearest other entry at this offset, before or after it in the table.
-    for (std::size_t k = at; k-- > 0 && starts_[k].Offset == offset;)
-        if (HoldsBytesAtItsStart(archive_, starts_[k].Entry)) return starts_[k].Entry;
-    for (std::size_t k = at + 1; k < starts_.size() && starts_[k].Offset == offset; ++k)
-        if (HoldsBytesAtItsStart(archive_, starts_[k].Entry)) return starts_[k].Entry;
-    return None;
+    const std::size_t self = Find(entry);
+    if (self >= starts_.size() || !starts_[self].HoldsBytes) return None;
+    const std::uint64_t offset = starts_[self].Offset;
+    auto group = std::lower_bound(starts_.begin(), starts_.end(), offset,
+                                  [](const Start& start, std::uint64_t value) { return start.Offset < value; });
+    // The first other entry at this offset that holds bytes.
+    std::size_t first = Holding(static_cast<std::size_t>(group - starts_.begin()));
+    if (first == self) first = Holding(self + 1);
+    return first < starts_.size() && starts_[first].Offset == offset ? starts_[first].Entry : None;
 }
 
 std::vector<EntryProblem> EntryReader::Verify(std::uint32_t entry, const EntryExtents& extents, ByteSink* sink) {
