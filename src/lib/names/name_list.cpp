@@ -8,9 +8,10 @@ namespace quarrow {
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t at = 0;
+    auto endsLine = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
     while (at < text.size() && text[at] != '\0') {
-        std::size_t end = text.find_first_of(std::string_view("\r\n\0", 3), at);
-        if (end == std::string_view::npos) end = text.size();
+        std::size_t end = at;
+        while (end < text.size() && !endsLine(text[end])) ++end;
         lines.emplace_back(text.substr(at, end - at));
         at = end;
         if (at < text.size() && text[at] == '\r') ++at;

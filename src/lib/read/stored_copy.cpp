@@ -16,7 +16,8 @@ bool StoredEntryFillsPieces(std::uint64_t archiveSize, std::uint64_t offset, std
     return size >= kPieceSize && offset + size <= archiveSize;
 }
 
-StoredCopier::StoredCopier() : block_(std::make_unique<std::uint8_t[]>(kBlockSize)) {}
+// Every byte of the block is written before it is read: no need to clear it.
+StoredCopier::StoredCopier() : block_(new std::uint8_t[kBlockSize]) {}
 
 void StoredCopier::Copy(const ArchiveSource& archive, std::uint64_t offset, std::uint32_t size, ByteSink* sink,
                         PieceBuffer* pieces) {
