@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,16 +54,17 @@ public:
     // by number and content.
     EntryPath PathOf(std::uint32_t entry, const NameList* names);
 
-    // The structure checks the format allows (it has no checksums), reading the
-    // entry as Read does (into `sink`, or nowhere). Empty for a sound entry.
-    std::vector<EntryProblem> Verify(std::uint32_t entry, const EntryExtents& extents, ByteSink* sink = nullptr);
-
-    struct State;
+    // The structure checks the format allows (it has no checksums) for the entry that
+    // Archive::Entry described, reading it as Read does (into `sink`, or nowhere).
+    // Empty for a sound entry.
+    std::vector<EntryProblem> Verify(const EntryInfo& entry, const EntryExtents& extents, ByteSink* sink = nullptr);
 
 private:
+    struct State;
+
     // Read, noting the output position where the consumed count of a compressed
     // entry's stream reaches `watch`.
-    std::uint64_t ReadWatched(std::uint32_t entry, ByteSink& sink, std::uint32_t watch);
+    std::uint64_t ReadWatched(std::uint32_t entry, ByteSink& sink, std::optional<std::uint32_t> watch);
 
     const Archive& archive_;
     std::unique_ptr<State> state_;

@@ -12,6 +12,7 @@
 namespace quarrow {
 
 class Archive;
+struct EntryInfo;
 
 struct EntryProblem {
     std::string Kind;    // "outside", "truncated", "shortfall", "excess", "overruns", "overlaps", "negative-length"
@@ -33,6 +34,15 @@ public:
     std::uint32_t SameStart(std::uint32_t entry) const;
     // The present entry whose room starts at End(i), or 0xFFFFFFFF.
     std::uint32_t Next(std::uint32_t entry) const;
+
+    // Another entry that shares bytes with this one: one that starts where it does,
+    // or the next one, where a stored or Mac entry's bytes run into it (where a
+    // compressed stream ends only decoding tells). Other is None when there is none.
+    struct Overlap {
+        std::uint32_t Other = 0xFFFFFFFF;
+        bool SameStart = false;
+    };
+    Overlap OverlapOf(const EntryInfo& entry) const;
 
     static constexpr std::uint32_t None = 0xFFFFFFFF;
 

@@ -85,14 +85,13 @@ ListedEntry Session::Describe(std::uint32_t entry) {
         listed.unsafeLine = names_ && entry < names_->Count() ? names_->Line(entry) : "";
     }
     if (listed.info.Truncated) listed.flags.push_back("truncated");
-    if (!extents_) extents_ = std::make_unique<EntryExtents>(archive_);
-    const bool holdsBytes = listed.info.Method != EntryMethod::Raw || (listed.info.Size > 0 && !listed.info.NegativeLength);
-    std::uint64_t end = listed.info.Method == EntryMethod::Lz ? 0 : listed.info.Offset + listed.info.Size +
-                        (listed.info.Method == EntryMethod::Stored ? 4 : 0);
-    if (holdsBytes && (extents_->SameStart(entry) != EntryExtents::None ||
-                       (end > extents_->End(entry) && extents_->Next(entry) != EntryExtents::None)))
-        listed.flags.push_back("overlaps");
+    if (Extents().OverlapOf(listed.info).Other != EntryExtents::None) listed.flags.push_back("overlaps");
     return listed;
+}
+
+const EntryExtents& Session::Extents() {
+    if (!extents_) extents_ = std::make_unique<EntryExtents>(archive_);
+    return *extents_;
 }
 
 ListedEntry Session::Absent(std::uint32_t entry) const {

@@ -61,6 +61,8 @@ public:
     // Notes a pattern that matched nothing; true if there was one.
     bool ReportUnmatched(const Selection& selection) const;
     bool ShowProgress() const { return showProgress_; }
+    // Where each entry's room ends, made once on first use.
+    const EntryExtents& Extents();
 
 private:
     ListedEntry Describe(std::uint32_t entry);

@@ -11,7 +11,6 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
     Session session(common, output);
     Selection selection(common.selects, common.excludes, common.caseSensitive);
     std::vector<ListedEntry> entries = session.Entries(selection);
-    const EntryExtents extents(session.archive());
 
     std::uint64_t total = 0;
     for (const auto& entry : entries) total += entry.info.Size;
@@ -23,7 +22,7 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
     std::size_t damagedCount = 0;
     std::string lines;
     for (const ListedEntry& entry : entries) {
-        std::vector<EntryProblem> problems = session.reader().Verify(entry.info.Number, extents, &counted);
+        std::vector<EntryProblem> problems = session.reader().Verify(entry.info, session.Extents(), &counted);
         if (entry.path.Safety != PathSafety::Safe)
             problems.insert(problems.begin(), {"unsafe", UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine)});
         if (problems.empty()) continue;

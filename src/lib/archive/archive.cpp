@@ -43,7 +43,7 @@ EntryInfo Archive::Entry(std::uint32_t entry) const {
     const std::uint64_t size = Size();
     const std::uint64_t held = size > info.Offset ? size - info.Offset : 0;
     if (Edition() == quarrow::Edition::EditionMacShareware) {
-        auto length = static_cast<std::int32_t>(Slot(entry + 1) - info.Offset);
+        const std::int32_t length = table_->MacLength(entry);
         info.Method = EntryMethod::Raw;
         info.NegativeLength = length < 0;
         info.Size = info.NegativeLength ? 0 : static_cast<std::uint32_t>(length);

@@ -28,6 +28,11 @@ struct Archive::Table {
         return index == EntryCount ? SizeSlot : 0;
     }
     bool IsPresent(std::uint32_t entry) const noexcept;
+    // A Mac entry runs to the next slot: the difference modulo 2^32, taken as a
+    // signed 32-bit number (negative where the next slot lies below its own).
+    std::int32_t MacLength(std::uint32_t entry) const noexcept {
+        return static_cast<std::int32_t>(Slot(entry + 1) - Slot(entry));
+    }
     std::uint32_t NextPresent(std::uint32_t entry) const noexcept;
     // The last present entry before `entry`, or kNoPrevious.
     std::uint32_t PreviousPresent(std::uint32_t entry) const noexcept;

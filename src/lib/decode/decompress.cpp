@@ -22,6 +22,9 @@ constexpr std::uint64_t kStarvedGroupOutput = 8 * 3;
 // at the same phase again (3 x 4096 bytes later).
 constexpr std::uint64_t kStarvedPeriod = 512;
 
+// The consumed count no decode reaches: nothing is watched.
+constexpr std::uint64_t kNoWatch = ~std::uint64_t{0};
+
 constexpr std::size_t kInputCapacity = 64 * 1024;
 // The output window: the ring's 4096 bytes of history in front of the bytes
 // produced since the last flush. Output byte p sits at an index that equals p
@@ -122,8 +125,6 @@ private:
         }
         windowEnd_ += length;
     }
-
-    static constexpr std::uint64_t kNoWatch = ~std::uint64_t{0};
 
     // The next group may reach the watched count: it goes item by item.
     bool NearWatch() const { return watch_ != kNoWatch && consumed_ <= watch_ && consumed_ + kGroupInput > watch_; }
@@ -284,13 +285,9 @@ Decoder::Decoder() : workspace_(new Workspace) {}
 Decoder::~Decoder() = default;
 
 DecodeResult Decoder::Decompress(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan,
-                                 std::uint32_t unpackedSize, DecodeCells& cells) {
-    return EntryDecoder(source, sink, inputSpan, unpackedSize, cells, *workspace_).Run();
-}
-
-DecodeResult Decoder::Decompress(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan,
-                                 std::uint32_t unpackedSize, DecodeCells& cells, std::uint32_t watch) {
-    return EntryDecoder(source, sink, inputSpan, unpackedSize, cells, *workspace_, watch).Run();
+                                 std::uint32_t unpackedSize, DecodeCells& cells, std::optional<std::uint32_t> watch) {
+    return EntryDecoder(source, sink, inputSpan, unpackedSize, cells, *workspace_, watch ? *watch : kNoWatch)
+        .Run();
 }
 
 std::uint32_t DecompressEntry(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan, std::uint32_t unpackedSize,

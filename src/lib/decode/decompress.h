@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "decode/byte_source.h"
 #include "decode/decode_cells.h"
@@ -43,13 +44,11 @@ public:
 
     // Expands one entry's stream from `source` (just after the entry header) into
     // `sink`, which receives exactly `unpackedSize` bytes. Output beyond that size is
-    // produced, for the cells' sake, but never written.
+    // produced, for the cells' sake, but never written. With a `watch`, notes the
+    // output position where the consumed count reaches it (where an entry's own
+    // stream bytes end, to check that it ends there).
     DecodeResult Decompress(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan, std::uint32_t unpackedSize,
-                            DecodeCells& cells);
-    // The same, noting the output position where the consumed count reaches
-    // `watch` (where an entry's own stream bytes end, to check that it ends there).
-    DecodeResult Decompress(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan, std::uint32_t unpackedSize,
-                            DecodeCells& cells, std::uint32_t watch);
+                            DecodeCells& cells, std::optional<std::uint32_t> watch = std::nullopt);
 
     struct Workspace;
 

@@ -46,23 +46,18 @@ struct EntryReader::State {
     }
 
     DecodeResult Decode(std::uint32_t entry, const PcEntry& pc, DecodeCells& cells, ByteSink* sink,
-                        std::uint32_t watch = kNoWatch) {
+                        std::optional<std::uint32_t> watch = std::nullopt) {
         ArchiveRangeSource source(archive.Source(), pc.dataStart);
         CountingSink discard;
-        ByteSink& to = sink ? *sink : discard;
-        const std::uint32_t span = InputSpan(table, entry);
-        if (watch == kNoWatch) return decoder.Decompress(source, to, span, pc.header.unpackedSize, cells);
-        return decoder.Decompress(source, to, span, pc.header.unpackedSize, cells, watch);
+        return decoder.Decompress(source, sink ? *sink : discard, InputSpan(table, entry), pc.header.unpackedSize, cells,
+                                  watch);
     }
-    static constexpr std::uint32_t kNoWatch = 0xFFFFFFFF;
 
     void CellsBefore(std::uint32_t entry, DecodeCells& cells);
     void PiecesBefore(std::uint32_t entry);
     void MacBefore(std::uint32_t entry);
 
-    std::int32_t MacLength(std::uint32_t entry) const {
-        return static_cast<std::int32_t>(table.Slot(entry + 1) - table.Slot(entry));
-    }
+    std::int32_t MacLength(std::uint32_t entry) const { return table.MacLength(entry); }
     bool MacHeld(std::uint32_t entry) const {
         std::int32_t length = MacLength(entry);
         return length >= 0 && std::uint64_t{table.Slot(entry)} + static_cast<std::uint32_t>(length) <= archive.Size();
@@ -143,9 +138,9 @@ void EntryReader::State::MacBefore(std::uint32_t entry) {
 EntryReader::EntryReader(const Archive& archive) : archive_(archive), state_(std::make_unique<State>(archive)) {}
 EntryReader::~EntryReader() = default;
 
-void EntryReader::Read(std::uint32_t entry, ByteSink& sink) { ReadWatched(entry, sink, State::kNoWatch); }
+void EntryReader::Read(std::uint32_t entry, ByteSink& sink) { ReadWatched(entry, sink, std::nullopt); }
 
-std::uint64_t EntryReader::ReadWatched(std::uint32_t entry, ByteSink& sink, std::uint32_t watch) {
+std::uint64_t EntryReader::ReadWatched(std::uint32_t entry, ByteSink& sink, std::optional<std::uint32_t> watch) {
     if (!archive_.IsPresent(entry)) Raise<ENoEntry>("Entry " + std::to_string(entry) + " holds no data");
     State& state = *state_;
     const std::uint64_t archiveSize = archive_.Size();

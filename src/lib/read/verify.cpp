@@ -12,10 +12,21 @@ namespace {
 std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // Mac entries of length 0 hold nothing, so they share their offset with no one.
+bool HoldsBytesAtItsStart(const EntryInfo& info) {
+    return info.Method != EntryMethod::Raw || (!info.NegativeLength && info.Size > 0);
+}
+
 bool HoldsBytesAtItsStart(const Archive& archive, std::uint32_t entry) {
-    if (archive.Edition() != Edition::EditionMacShareware) return true;
-    EntryInfo info = archive.Entry(entry);
-    return !info.NegativeLength && info.Size > 0;
+    return archive.Edition() != Edition::EditionMacShareware || HoldsBytesAtItsStart(archive.Entry(entry));
+}
+
+// Where the entry's bytes end; 0 for a compressed one, whose end decoding finds.
+std::uint64_t EndOfBytes(const EntryInfo& info) {
+    switch (info.Method) {
+    case EntryMethod::Stored: return std::uint64_t{info.Offset} + layout::kEntryHeaderSize + info.Size;
+    case EntryMethod::Raw: return std::uint64_t{info.Offset} + info.Size;
+    default: return 0;
+    }
 }
 
 }  // namespace
@@ -67,21 +78,27 @@ std::uint32_t EntryExtents::SameStart(std::uint32_t entry) const {
     return first < starts_.size() && starts_[first].Offset == offset ? starts_[first].Entry : None;
 }
 
-std::vector<EntryProblem> EntryReader::Verify(std::uint32_t entry, const EntryExtents& extents, ByteSink* sink) {
+EntryExtents::Overlap EntryExtents::OverlapOf(const EntryInfo& info) const {
+    if (!HoldsBytesAtItsStart(info)) return {};
+    if (std::uint32_t same = SameStart(info.Number); same != None) return {same, true};
+    std::uint32_t next = Next(info.Number);
+    if (next != None && EndOfBytes(info) > archive_.Slot(next)) return {next, false};
+    return {};
+}
+
+std::vector<EntryProblem> EntryReader::Verify(const EntryInfo& info, const EntryExtents& extents, ByteSink* sink) {
     std::vector<EntryProblem> problems;
     CountingSink discard;
     ByteSink& to = sink ? *sink : discard;
-    const EntryInfo info = archive_.Entry(entry);
+    const std::uint32_t entry = info.Number;
     const std::uint64_t archiveSize = archive_.Size();
     const std::uint64_t offset = info.Offset;
 
-    auto overlaps = [&](std::uint64_t end) {
-        std::uint32_t same = extents.SameStart(entry);
-        if (same != EntryExtents::None) {
-            problems.push_back({"overlaps", "it starts where entry " + std::to_string(same) + " starts"});
-        } else if (end > extents.End(entry) && extents.Next(entry) != EntryExtents::None) {
-            problems.push_back({"overlaps", "its bytes run into entry " + std::to_string(extents.Next(entry))});
-        }
+    auto overlaps = [&] {
+        EntryExtents::Overlap overlap = extents.OverlapOf(info);
+        if (overlap.Other == EntryExtents::None) return;
+        problems.push_back({"overlaps", overlap.SameStart ? "it starts where entry " + std::to_string(overlap.Other) + " starts"
+                                                          : "its bytes run into entry " + std::to_string(overlap.Other)});
     };
 
     if (info.Method == EntryMethod::Raw) {
@@ -94,7 +111,7 @@ std::vector<EntryProblem> EntryReader::Verify(std::uint32_t entry, const EntryEx
         } else if (info.Truncated) {
             problems.push_back({"truncated", "the archive holds " + Bytes(info.Packed) + " of its " + Bytes(info.Size)});
         }
-        if (info.Size > 0 && offset < archiveSize) overlaps(offset + info.Size);
+        if (offset < archiveSize) overlaps();
         Read(entry, to);
         return problems;
     }
@@ -104,7 +121,7 @@ std::vector<EntryProblem> EntryReader::Verify(std::uint32_t entry, const EntryEx
         Read(entry, to);
         return problems;
     }
-    overlaps(info.Method == EntryMethod::Stored ? offset + layout::kEntryHeaderSize + info.Size : 0);
+    overlaps();
     if (info.Method == EntryMethod::Stored) {
         if (info.Truncated)
             problems.push_back({"truncated", "the archive holds " + Bytes(info.Packed - layout::kEntryHeaderSize) +
