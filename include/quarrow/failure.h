@@ -49,6 +49,7 @@ QUARROW_FAILURE_KIND(EWin32Error);
 QUARROW_FAILURE_KIND(EUnsafePath);
 QUARROW_FAILURE_KIND(ENoEntry);    // an entry that holds no data was asked for
 QUARROW_FAILURE_KIND(EPackError);  // an archive the format cannot hold, or input that cannot be packed
+QUARROW_FAILURE_KIND(EDiskFull);   // no room left for an output file (or the file size limit reached)
 
 #undef QUARROW_FAILURE_KIND
 

@@ -31,9 +31,14 @@ public:
     const std::string& Path() const noexcept { return path_; }
     void Close() noexcept;
 
-private:
-    [[noreturn]] void RaiseWriteError() const;
+protected:
+    // A file that is already open; `path` names it in messages.
+    FileSink(std::unique_ptr<FileStream> file, std::string path);
+    FileStream* Stream() const noexcept { return file_.get(); }
+    // Raised for a write or copy that fails or falls short.
+    [[noreturn]] virtual void RaiseWriteError() const;
 
+private:
     std::unique_ptr<FileStream> file_;
     std::string path_;
     std::uint64_t written_ = 0;

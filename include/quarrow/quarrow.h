@@ -11,5 +11,6 @@
 #include "quarrow/file_sink.h"
 #include "quarrow/lz_encoder.h"
 #include "quarrow/name_list.h"
+#include "quarrow/output_folder.h"
 #include "quarrow/pack.h"
 #include "quarrow/verify.h"

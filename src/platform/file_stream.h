@@ -43,12 +43,18 @@ public:
     void SetSize(std::uint64_t size);
 
     const std::string& Path() const noexcept { return path_; }
+    // True when the last write, copy or size change that failed did so because the
+    // disk is full (or the process may write no larger file).
+    bool OutOfSpace() const noexcept { return outOfSpace_; }
 
 private:
+    friend class FolderHandle;  // creates files inside a folder it holds open
     FileStream(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    void NoteFailure() noexcept;
 
     std::intptr_t handle_;
     std::string path_;
+    bool outOfSpace_ = false;
 };
 
 }  // namespace quarrow

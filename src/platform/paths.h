@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarrow {
 
@@ -18,6 +19,16 @@ std::string NameListLineToRelativePath(std::string_view line);
 
 // The folder part of a relative path from NameListLineToRelativePath (empty when none).
 std::string FolderPart(std::string_view relativePath);
+
+// The components of a relative path from NameListLineToRelativePath, without the
+// empty ones and ".", outermost first (either separator on Windows, where `utf8`
+// says the bytes are UTF-8 rather than in the system's code page).
+std::vector<std::string> PathComponents(std::string_view relativePath, bool utf8 = false);
+
+// True for a path component that names the folder above: "..", and on Windows any
+// component of dots and spaces with two dots or more (the system trims trailing
+// dots and spaces, so ".. " is "..").
+bool LeavesFolder(std::string_view component) noexcept;
 
 // True for a path component that the system takes for a device rather than a file.
 bool NamesADevice(std::string_view component) noexcept;

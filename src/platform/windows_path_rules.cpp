@@ -33,6 +33,30 @@ std::string WindowsFolderPart(std::string_view path, LeadBytePredicate isLeadByt
     return std::string(path.substr(0, found + 1));
 }
 
+bool WindowsLeavesFolder(std::string_view component) {
+    if (component.find_first_not_of(". ") != std::string_view::npos) return false;
+    return std::count(component.begin(), component.end(), '.') >= 2;
+}
+
+std::vector<std::string> WindowsPathComponents(std::string_view path, LeadBytePredicate isLeadByte) {
+    std::vector<std::string> components;
+    std::string current;
+    auto finish = [&] {
+        if (!current.empty() && current != ".") components.push_back(current);
+        current.clear();
+    };
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '\\' || path[i] == '/') {
+            finish();
+            continue;
+        }
+        current += path[i];
+        if (isLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) current += path[++i];
+    }
+    finish();
+    return components;
+}
+
 bool WindowsDeviceName(std::string_view component) {
     std::string_view base = component.substr(0, component.find('.'));
     while (!base.empty() && base.back() == ' ') base.remove_suffix(1);

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarrow {
 
@@ -19,6 +20,13 @@ std::string WindowsRemoveExtension(std::string_view path, LeadBytePredicate isLe
 // Up to the last backslash or colon: a separating backslash is dropped; a colon, a
 // leading backslash, or a backslash after a colon or another backslash stays.
 std::string WindowsFolderPart(std::string_view path, LeadBytePredicate isLeadByte = NoLeadBytes);
+
+// ".." and the components of dots and spaces that the system trims to it.
+bool WindowsLeavesFolder(std::string_view component);
+
+// The components of a relative path split at backslashes and slashes (both
+// separate components for the system's file functions), without empty ones and ".".
+std::vector<std::string> WindowsPathComponents(std::string_view path, LeadBytePredicate isLeadByte = NoLeadBytes);
 
 // CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9, with any extension and in any case.
 bool WindowsDeviceName(std::string_view component);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "extract_plan.h"
 #include "session.h"
 
 namespace quarrow::vdk {
@@ -26,6 +27,17 @@ struct CatOptions {
     bool force = false;
 };
 
+struct ExtractOptions {
+    std::string outputFolder;  // -o; empty: the archive's path without its extension
+    bool keep = false;
+    bool dryRun = false;
+    CollisionMode collisions = CollisionMode::Warn;
+    bool lowercase = false;
+    bool junkPaths = false;
+    bool verbose = false;
+    bool followLinks = false;
+};
+
 struct PackCommandOptions {
     PackOptions pack;
     bool quiet = false;
@@ -34,6 +46,7 @@ struct PackCommandOptions {
 int RunList(const CommonOptions& common, const ListOptions& options);
 int RunTest(const CommonOptions& common, const TestOptions& options);
 int RunCat(const CommonOptions& common, const CatOptions& options);
+int RunExtract(const CommonOptions& common, const ExtractOptions& options);
 int RunPack(const PackCommandOptions& options);
 
 }  // namespace quarrow::vdk

@@ -1,8 +1,9 @@
-// vdk: the archive tool for modders, archivists and scripts. list, test, cat and
-// pack, with options, patterns, JSON and exit statuses that mean something:
+// vdk: the archive tool for modders, archivists and scripts. list, test, cat,
+// extract and pack, with options, patterns, JSON and exit statuses that mean something:
 // 0 all well, 1 something was wrong with some entries, 2 the command could not run.
 #include <csignal>
 #include <iostream>
+#include <map>
 
 #include <CLI/CLI.hpp>
 
@@ -50,7 +51,7 @@ Edition ParseEdition(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"vdk: list, test, cat and pack Valdrekka data archives (.vdk).\n"
+    CLI::App app{"vdk: list, test, cat, extract and pack Valdrekka data archives (.vdk).\n"
                  "Exit status: 0 all well, 1 something was wrong with some entries, 2 the command could not run.",
                  "vdk"};
     app.set_version_flag("--version", "vdk " QUARROW_VERSION);
@@ -83,6 +84,31 @@ int main(int argc, char** argv) {
     catCommand->add_option("entry", cat.entry, "The entry: its path as listed, or #N")->required();
     catCommand->add_flag("--force", cat.force, "Write it even to a terminal");
 
+    ExtractOptions extract;
+    std::vector<std::string> filesFrom;
+    bool overwrite = false;
+    auto* extractCommand =
+        app.add_subcommand("extract", "Write the selected entries below a folder, each file whole or not at all")->alias("x");
+    AddArchiveOptions(extractCommand, common);
+    AddSelectOptions(extractCommand, common);
+    extractCommand->add_option("-o,--output", extract.outputFolder,
+                               "The folder to write into (default: the archive's path without its extension)");
+    extractCommand->add_option("-T,--files-from", filesFrom, "Read SELECT arguments from a file, one a line (repeatable)");
+    extractCommand->add_flag("--overwrite", overwrite, "Replace files that are there (the default)");
+    extractCommand->add_flag("-k,--keep", extract.keep, "Leave files that are there alone")->excludes("--overwrite");
+    extractCommand->add_flag("--dry-run", extract.dryRun, "Say what would be created, replaced or kept; write nothing");
+    extractCommand->add_option("--collisions", extract.collisions,
+                               "Entries that meet at one file (also in case only): warn (later over earlier), "
+                               "rename (the later one gets \" (2)\"), error (write nothing)")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, CollisionMode>{{"warn", CollisionMode::Warn},
+                                                                                 {"rename", CollisionMode::Rename},
+                                                                                 {"error", CollisionMode::Error}}));
+    extractCommand->add_flag("-L,--lowercase", extract.lowercase, "Write every path in lower case");
+    extractCommand->add_flag("-j,--junk-paths", extract.junkPaths, "Write every entry into the folder by its file name alone");
+    extractCommand->add_flag("-v,--verbose", extract.verbose, "Print each path as it is written");
+    extractCommand->add_flag("--follow-links", extract.followLinks,
+                             "Follow symbolic links found inside the output folder (not followed by default)");
+
     PackCommandOptions pack;
     std::string edition, level = "fast";
     bool store = false, compress = false;
@@ -102,7 +128,7 @@ int main(int argc, char** argv) {
 
     std::string helpTopic;
     auto* helpCommand = app.add_subcommand("help", "Show the help of vdk or of a command");
-    helpCommand->add_option("command", helpTopic, "list, test, cat or pack");
+    helpCommand->add_option("command", helpTopic, "list, test, cat, extract or pack");
 
     try {
         app.parse(argc, argv);
@@ -132,6 +158,18 @@ int main(int argc, char** argv) {
         if (listCommand->parsed()) return RunList(common, list);
         if (testCommand->parsed()) return RunTest(common, test);
         if (catCommand->parsed()) return RunCat(common, cat);
+        if (extractCommand->parsed()) {
+            for (const std::string& file : filesFrom) {
+                try {
+                    const NameList lines = NameList::LoadFromFile(file);
+                    for (const std::string& line : lines.Lines())
+                        if (!line.empty()) common.selects.push_back(line);
+                } catch (const EFOpenError&) {
+                    throw CannotRun("cannot open " + file);
+                }
+            }
+            return RunExtract(common, extract);
+        }
         if (packCommand->parsed()) return RunPack(pack);
     } catch (const Failure& failure) {
         return CannotRunBecause(failure.Message());

@@ -20,8 +20,13 @@ std::string Clock(double seconds) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(bool enabled, std::uint64_t total, std::string what)
-    : enabled_(enabled), total_(total), what_(std::move(what)), start_(std::chrono::steady_clock::now()), drawn_(start_) {}
+ProgressLine::ProgressLine(bool enabled, std::uint64_t total, std::string what, std::uint64_t entries)
+    : enabled_(enabled),
+      total_(total),
+      entries_(entries),
+      what_(std::move(what)),
+      start_(std::chrono::steady_clock::now()),
+      drawn_(start_) {}
 
 ProgressLine::~ProgressLine() { Finish(); }
 
@@ -37,7 +42,9 @@ void ProgressLine::Advance(std::uint64_t bytes) {
 void ProgressLine::Draw() {
     double seconds = std::chrono::duration<double>(drawn_ - start_).count();
     double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0;
-    std::string line = what_ + HumanSize(done_) + " of " + HumanSize(total_);
+    std::string line = what_;
+    if (entries_ > 0) line += std::to_string(entriesDone_) + " of " + std::to_string(entries_) + " entries, ";
+    line += HumanSize(done_) + " of " + HumanSize(total_);
     if (rate > 0) {
         line += ", " + HumanSize(static_cast<std::uint64_t>(rate)) + "/s";
         if (total_ > done_) line += ", " + Clock(static_cast<double>(total_ - done_) / rate) + " left";

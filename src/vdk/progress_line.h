@@ -1,5 +1,5 @@
-// The progress line on standard error: bytes done of the total, the rate and the
-// time left, redrawn at most ten times a second and cleared at the end.
+// The progress line on standard error: entries and bytes done of the totals, the
+// rate and the time left, redrawn at most ten times a second and cleared at the end.
 #pragma once
 
 #include <chrono>
@@ -12,10 +12,13 @@ namespace quarrow::vdk {
 
 class ProgressLine {
 public:
-    ProgressLine(bool enabled, std::uint64_t total, std::string what = "");
+    // `entries` 0: bytes only.
+    ProgressLine(bool enabled, std::uint64_t total, std::string what = "", std::uint64_t entries = 0);
     ~ProgressLine();
 
     void Advance(std::uint64_t bytes);
+    void EntryDone() { ++entriesDone_; }
+    // Clears the line (for a note); the next advance draws it again.
     void Finish();
 
 private:
@@ -24,6 +27,8 @@ private:
     bool enabled_;
     std::uint64_t total_;
     std::uint64_t done_ = 0;
+    std::uint64_t entries_;
+    std::uint64_t entriesDone_ = 0;
     std::string what_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point drawn_;

@@ -79,6 +79,7 @@ ListedEntry Session::Describe(std::uint32_t entry) {
     listed.path = PathOf(entry);
     listed.nameBytes = listed.path.Display;
     listed.name = Displayed(listed.nameBytes);
+    listed.converted = !encoding_.empty() && listed.name != listed.nameBytes;
     listed.validUtf8 = IsValidUtf8(listed.name);
     if (listed.path.Safety != PathSafety::Safe) {
         listed.flags.push_back("unsafe");

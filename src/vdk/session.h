@@ -37,6 +37,7 @@ struct ListedEntry {
     std::string name;        // the path as UTF-8 where it can be, else its bytes
     bool validUtf8 = true;   // `name` is valid UTF-8
     std::string nameBytes;   // the path's bytes (with "/" between folders)
+    bool converted = false;  // `name` was converted to UTF-8 from --name-encoding
     std::vector<std::string> flags;
     std::string unsafeLine;  // the name list line of an unsafe path
 };
@@ -61,6 +62,10 @@ public:
     // Notes a pattern that matched nothing; true if there was one.
     bool ReportUnmatched(const Selection& selection) const;
     bool ShowProgress() const { return showProgress_; }
+    // True for a demo or PC entry that the name list has no line for (a list that
+    // is there: without one every entry is named by number, as noted once).
+    bool PastNameList(std::uint32_t entry) const { return names_ && entry >= names_->Count(); }
+    std::size_t NameListLines() const { return names_ ? names_->Count() : 0; }
     // Where each entry's room ends, made once on first use.
     const EntryExtents& Extents();
 

@@ -14,7 +14,7 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
 
     std::uint64_t total = 0;
     for (const auto& entry : entries) total += entry.info.Size;
-    ProgressLine progress(session.ShowProgress(), total, "testing: ");
+    ProgressLine progress(session.ShowProgress(), total, "testing: ", entries.size());
     CountingSink discard;
     ProgressSink counted(discard, progress);
 
@@ -23,6 +23,7 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
     std::string lines;
     for (const ListedEntry& entry : entries) {
         std::vector<EntryProblem> problems = session.reader().Verify(entry.info, session.Extents(), &counted);
+        progress.EntryDone();
         if (entry.path.Safety != PathSafety::Safe)
             problems.insert(problems.begin(), {"unsafe", UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine)});
         if (problems.empty()) continue;

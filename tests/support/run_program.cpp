@@ -103,8 +103,13 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
     int open = 2;
+    bool signalled = false;
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        if (options.signalWhen && !signalled && options.signalWhen()) {
+            ::kill(child, options.signal);
+            signalled = true;
+        }
+        if (::poll(fds, 2, options.signalWhen && !signalled ? 5 : -1) < 0) {
             if (errno == EINTR) continue;
             ThrowSystemError("poll");
         }

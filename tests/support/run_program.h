@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct ProgramOptions {
     std::string outputFile;            // if set, standard output goes to this file instead
     std::uint64_t fileSizeLimit = 0;   // if set, files the program writes cannot grow past it
     bool terminal = false;             // standard output on a pseudo-terminal (raw: no conversions)
+    // If set, asked every few milliseconds while the program runs; once it answers
+    // true, the program gets `signal` (once).
+    std::function<bool()> signalWhen;
+    int signal = 15;  // SIGTERM
 };
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,

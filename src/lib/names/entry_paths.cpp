@@ -21,7 +21,7 @@ bool AnyComponent(std::string_view line, Test test) {
 
 // "\" and "/" both separate components for these checks, on every system.
 PathSafety SafetyOf(std::string_view line) {
-    if (AnyComponent(line, [](std::string_view component) { return component == ".."; })) return PathSafety::LeavesFolder;
+    if (AnyComponent(line, LeavesFolder)) return PathSafety::LeavesFolder;
     if (AnyComponent(line, NamesADevice)) return PathSafety::NamesDevice;
     return PathSafety::Safe;
 }

@@ -17,6 +17,8 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
+void FileStream::NoteFailure() noexcept { outOfSpace_ = errno == ENOSPC || errno == EFBIG || errno == EDQUOT; }
+
 std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path, bool /*othersMayRead: no share modes here*/) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
@@ -54,6 +56,7 @@ std::size_t FileStream::Write(const void* source, std::size_t n) noexcept {
     while (done < n) {
         ssize_t put = ::write(Fd(handle_), bytes + done, n - done);
         if (put < 0 && errno == EINTR) continue;
+        if (put < 0) NoteFailure();
         if (put <= 0) break;
         done += static_cast<std::size_t>(put);
     }
@@ -79,6 +82,7 @@ std::uint64_t FileStream::CopyRangeTo(FileStream& destination, std::uint64_t off
         ssize_t copied = ::copy_file_range(Fd(handle_), &from, Fd(destination.handle_), nullptr,
                                            static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 1 << 30)), 0);
         if (copied < 0 && errno == EINTR) continue;
+        if (copied < 0) destination.NoteFailure();
         if (copied <= 0) break;
         done += static_cast<std::uint64_t>(copied);
     }
@@ -116,6 +120,7 @@ void FileStream::SetSize(std::uint64_t size) {
         result = ::ftruncate(Fd(handle_), static_cast<off_t>(size));
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
+        NoteFailure();
         int code = errno;
         Raise<EOSError>("System Error.  Code: " + std::to_string(code) + ".\n" + std::strerror(code));
     }

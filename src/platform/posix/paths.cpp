@@ -28,6 +28,21 @@ std::string FolderPart(std::string_view relativePath) {
 
 bool NamesADevice(std::string_view) noexcept { return false; }
 
+bool LeavesFolder(std::string_view component) noexcept { return component == ".."; }
+
+std::vector<std::string> PathComponents(std::string_view relativePath, bool /*utf8: bytes alike*/) {
+    std::vector<std::string> components;
+    std::size_t start = 0;
+    while (start <= relativePath.size()) {
+        std::size_t end = relativePath.find('/', start);
+        if (end == std::string_view::npos) end = relativePath.size();
+        std::string_view component = relativePath.substr(start, end - start);
+        if (!component.empty() && component != ".") components.emplace_back(component);
+        start = end + 1;
+    }
+    return components;
+}
+
 bool FolderExists(const std::string& path) noexcept {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -15,6 +15,11 @@ constexpr DWORD kLargestTransfer = 1 << 30;
 
 }  // namespace
 
+void FileStream::NoteFailure() noexcept {
+    DWORD code = GetLastError();
+    outOfSpace_ = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
+}
+
 std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path, bool othersMayRead) {
     // The archive is opened with no sharing; a name list lets others read it too.
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, othersMayRead ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
@@ -54,7 +59,8 @@ std::size_t FileStream::Write(const void* source, std::size_t n) noexcept {
     while (done < n) {
         DWORD put = 0;
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(n - done, kLargestTransfer));
-        if (!WriteFile(Handle(handle_), bytes + done, want, &put, nullptr) || put == 0) break;
+        if (!WriteFile(Handle(handle_), bytes + done, want, &put, nullptr)) NoteFailure();
+        if (put == 0) break;
         done += put;
     }
     return done;
@@ -114,6 +120,7 @@ void FileStream::SetSize(std::uint64_t size) {
     std::uint64_t position = Position();
     if (!SetFilePointerEx(Handle(handle_), to, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle(handle_))) {
         DWORD code = GetLastError();
+        NoteFailure();
         if (code == 0) Raise<EWin32Error>("A Win32 API function failed");
         Raise<EWin32Error>("Win32 Error.  Code: " + std::to_string(code) + ".\n" + Win32ErrorText(code));
     }

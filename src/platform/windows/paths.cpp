@@ -21,6 +21,12 @@ std::string FolderPart(std::string_view relativePath) { return WindowsFolderPart
 
 bool NamesADevice(std::string_view component) noexcept { return WindowsDeviceName(component); }
 
+bool LeavesFolder(std::string_view component) noexcept { return WindowsLeavesFolder(component); }
+
+std::vector<std::string> PathComponents(std::string_view relativePath, bool utf8) {
+    return WindowsPathComponents(relativePath, utf8 ? NoLeadBytes : AnsiLeadByte);
+}
+
 bool FolderExists(const std::string& path) noexcept {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

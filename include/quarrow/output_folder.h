@@ -1,0 +1,87 @@
+// Writing entries into a folder safely: nothing lands outside it, no symbolic link
+// inside it is followed unless asked, and no file is ever seen half-written.
+//
+// A file is written under a temporary name in its own folder and renamed over its
+// final name only once complete; until then an earlier file of that name stays as
+// it was, and a file that is abandoned (a failure, an exception) is removed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quarrow/file_sink.h"
+
+namespace quarrow {
+
+class FolderHandle;
+
+struct OutputFolderOptions {
+    bool FollowLinks = false;   // follow symbolic links met inside the folder
+    bool NamesAreUtf8 = false;  // Windows: paths are UTF-8, not the system's code page
+};
+
+// A file being written. The sink's Path() is its final path.
+class PendingFile : public FileSink {
+public:
+    // Removes the temporary file unless it was committed.
+    ~PendingFile() override;
+
+    // A full disk, or the process's file size limit, raises EDiskFull
+    // "Disk full writing %s"; other failures as FileSink's.
+    void Extend(std::uint64_t n) override;
+    // Closes the file and renames it over its final name (a file or a link of that
+    // name is replaced, never written through). Raises EFCreateError
+    // "Cannot create file %s" when the rename fails; the temporary file is removed.
+    void Commit();
+
+private:
+    friend class OutputFolder;
+    PendingFile(std::shared_ptr<const FolderHandle> folder, std::unique_ptr<FileStream> file, std::string temporaryName,
+                std::string finalName, std::string path);
+    [[noreturn]] void RaiseWriteError() const override;
+
+    std::shared_ptr<const FolderHandle> folder_;
+    std::string temporaryName_;
+    std::string finalName_;
+    bool committed_ = false;
+};
+
+class OutputFolder {
+public:
+    // Creates the folder with its parents where missing. Raises EFCreateError.
+    explicit OutputFolder(const std::string& path, OutputFolderOptions options = {});
+    ~OutputFolder();
+
+    enum class Existing {
+        Nothing,  // a new file would be created
+        File,     // a file (or a link, or another non-folder) would be replaced
+        Folder,   // a folder holds the name: no file can be written there
+        Blocked,  // a link not followed, or a file, stands where a folder must be
+    };
+    // What is at `relative` (a path in the system's form below the folder) now.
+    Existing Probe(const std::string& relative);
+
+    // Starts the file at `relative`, creating the folders on the way. Raises
+    // EUnsafePath "%s is a symbolic link: not followed" for a link on the way not
+    // followed, EFCreateError "Cannot create folder %s" / "Cannot create file %s"
+    // where a folder or the file cannot be made.
+    std::unique_ptr<PendingFile> Begin(const std::string& relative);
+
+    const std::string& Path() const noexcept { return path_; }
+
+private:
+    // The folder that holds the last component; null where it does not exist and
+    // `create` is false. Raises as Begin.
+    std::shared_ptr<const FolderHandle> HolderOf(const std::vector<std::string>& components, bool create);
+
+    std::string path_;
+    OutputFolderOptions options_;
+    std::shared_ptr<const FolderHandle> root_;
+    // Entries mostly come folder by folder: the last folder reached is kept open.
+    std::vector<std::string> lastFolder_;
+    std::shared_ptr<const FolderHandle> lastHolder_;
+};
+
+}  // namespace quarrow

@@ -1,0 +1,95 @@
+#include "quarrow/output_folder.h"
+
+#include "platform/folder_handle.h"
+#include "platform/paths.h"
+#include "quarrow/failure.h"
+
+namespace quarrow {
+
+PendingFile::PendingFile(std::shared_ptr<const FolderHandle> folder, std::unique_ptr<FileStream> file,
+                         std::string temporaryName, std::string finalName, std::string path)
+    : FileSink(std::move(file), std::move(path)),
+      folder_(std::move(folder)),
+      temporaryName_(std::move(temporaryName)),
+      finalName_(std::move(finalName)) {}
+
+PendingFile::~PendingFile() {
+    if (committed_) return;
+    Close();
+    folder_->Remove(temporaryName_);
+}
+
+void PendingFile::RaiseWriteError() const {
+    if (Stream() && Stream()->OutOfSpace()) Raise<EDiskFull>("Disk full writing " + Path());
+    FileSink::RaiseWriteError();
+}
+
+void PendingFile::Extend(std::uint64_t n) {
+    try {
+        FileSink::Extend(n);
+    } catch (const Failure&) {
+        if (Stream() && Stream()->OutOfSpace()) Raise<EDiskFull>("Disk full writing " + Path());
+        throw;
+    }
+}
+
+void PendingFile::Commit() {
+    Close();
+    if (!folder_->Replace(temporaryName_, finalName_)) {
+        folder_->Remove(temporaryName_);
+        committed_ = true;  // nothing is left to remove
+        Raise<EFCreateError>("Cannot create file " + Path());
+    }
+    committed_ = true;
+}
+
+OutputFolder::OutputFolder(const std::string& path, OutputFolderOptions options)
+    : path_(path), options_(options), root_(FolderHandle::OpenOrCreate(path, options.NamesAreUtf8)) {}
+
+OutputFolder::~OutputFolder() = default;
+
+std::shared_ptr<const FolderHandle> OutputFolder::HolderOf(const std::vector<std::string>& components, bool create) {
+    std::vector<std::string> folders(components.begin(), components.end() - 1);
+    if (lastHolder_ && folders == lastFolder_) return lastHolder_;
+    std::shared_ptr<const FolderHandle> at = root_;
+    for (const std::string& name : folders) {
+        std::shared_ptr<const FolderHandle> next = at->Child(name, create, options_.FollowLinks);
+        if (!next) return nullptr;
+        at = std::move(next);
+    }
+    lastFolder_ = std::move(folders);
+    lastHolder_ = at;
+    return at;
+}
+
+OutputFolder::Existing OutputFolder::Probe(const std::string& relative) {
+    std::vector<std::string> components = PathComponents(relative, options_.NamesAreUtf8);
+    if (components.empty()) return Existing::Folder;
+    std::shared_ptr<const FolderHandle> holder;
+    try {
+        holder = HolderOf(components, false);
+    } catch (const Failure&) {
+        return Existing::Blocked;
+    }
+    if (!holder) return Existing::Nothing;
+    switch (holder->KindOf(components.back())) {
+    case FolderHandle::Kind::Missing: return Existing::Nothing;
+    case FolderHandle::Kind::Folder: return Existing::Folder;
+    default: return Existing::File;
+    }
+}
+
+std::unique_ptr<PendingFile> OutputFolder::Begin(const std::string& relative) {
+    std::vector<std::string> components = PathComponents(relative, options_.NamesAreUtf8);
+    const std::string path = JoinPath(path_, relative);
+    if (components.empty()) Raise<EFCreateError>("Cannot create file " + path);
+    std::shared_ptr<const FolderHandle> holder = HolderOf(components, true);
+    if (holder->KindOf(components.back()) == FolderHandle::Kind::Folder)
+        Raise<EFCreateError>("Cannot create file " + path + ": a folder of that name is there");
+    std::string temporaryName;
+    std::unique_ptr<FileStream> file = holder->CreateUnique(temporaryName);
+    return std::unique_ptr<PendingFile>(
+        new PendingFile(holder, std::move(file), std::move(temporaryName), components.back(), path));
+}
+
+}  // namespace quarrow

@@ -1,0 +1,52 @@
+// A folder held open for writing files into it. Names are single components; a
+// caller walks a path one folder at a time, so that a symbolic link (on Windows a
+// reparse point) met on the way is seen rather than followed.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/file_stream.h"
+
+namespace quarrow {
+
+class FolderHandle {
+public:
+    // The folder at `path`, created with its missing parents. A link at `path`
+    // itself is followed: the caller named it. Raises EFCreateError
+    // "Cannot create folder %s". On Windows, names given later are taken as UTF-8
+    // when namesAreUtf8, else in the system's code page (as every other path).
+    static std::unique_ptr<FolderHandle> OpenOrCreate(const std::string& path, bool namesAreUtf8);
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    enum class Kind { Missing, File, Folder, Link, Other };
+    // What `name` is, without following a link.
+    Kind KindOf(const std::string& name) const noexcept;
+
+    // The folder `name` inside this one, created when missing (and `create`); null
+    // when missing and not created. A link is followed only when followLinks.
+    // Raises EUnsafePath "%s is a symbolic link: not followed" for such a link and
+    // EFCreateError "Cannot create folder %s" for one that cannot be made or opened.
+    std::unique_ptr<FolderHandle> Child(const std::string& name, bool create, bool followLinks) const;
+
+    // A new, empty file in this folder under a name that nothing had; its name in
+    // `name`. Raises EFCreateError "Cannot create file %s".
+    std::unique_ptr<FileStream> CreateUnique(std::string& name) const;
+    // Renames `from` to `to` in this folder, replacing a file (or link) `to`.
+    bool Replace(const std::string& from, const std::string& to) const noexcept;
+    void Remove(const std::string& name) const noexcept;
+
+    // The folder's path, for messages.
+    const std::string& Path() const noexcept { return path_; }
+
+private:
+    struct Native;
+    FolderHandle(std::unique_ptr<Native> native, std::string path);
+
+    std::unique_ptr<Native> native_;
+    std::string path_;
+};
+
+}  // namespace quarrow

@@ -1,0 +1,81 @@
+#include "platform/folder_handle.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/paths.h"
+#include "quarrow/failure.h"
+
+namespace quarrow {
+
+struct FolderHandle::Native {
+    int fd;
+};
+
+namespace {
+
+int OpenFolder(int at, const std::string& name, bool followLinks) {
+    return ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+}
+
+}  // namespace
+
+FolderHandle::FolderHandle(std::unique_ptr<Native> native, std::string path)
+    : native_(std::move(native)), path_(std::move(path)) {}
+
+FolderHandle::~FolderHandle() { ::close(native_->fd); }
+
+std::unique_ptr<FolderHandle> FolderHandle::OpenOrCreate(const std::string& path, bool /*namesAreUtf8*/) {
+    ForceFolders(path);
+    int fd = OpenFolder(AT_FDCWD, path, true);
+    if (fd < 0) Raise<EFCreateError>("Cannot create folder " + path);
+    return std::unique_ptr<FolderHandle>(new FolderHandle(std::make_unique<Native>(Native{fd}), path));
+}
+
+FolderHandle::Kind FolderHandle::KindOf(const std::string& name) const noexcept {
+    struct stat info {};
+    if (::fstatat(native_->fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return Kind::Missing;
+    if (S_ISLNK(info.st_mode)) return Kind::Link;
+    if (S_ISDIR(info.st_mode)) return Kind::Folder;
+    if (S_ISREG(info.st_mode)) return Kind::File;
+    return Kind::Other;
+}
+
+std::unique_ptr<FolderHandle> FolderHandle::Child(const std::string& name, bool create, bool followLinks) const {
+    const std::string path = JoinPath(path_, name);
+    int fd = OpenFolder(native_->fd, name, followLinks);
+    if (fd < 0 && errno == ENOENT) {
+        if (!create) return nullptr;
+        // Another process may make it first; opening it then is as good.
+        if (::mkdirat(native_->fd, name.c_str(), 0777) != 0 && errno != EEXIST)
+            Raise<EFCreateError>("Cannot create folder " + path);
+        fd = OpenFolder(native_->fd, name, followLinks);
+    }
+    if (fd < 0) {
+        if (!followLinks && KindOf(name) == Kind::Link) Raise<EUnsafePath>(path + " is a symbolic link: not followed");
+        Raise<EFCreateError>("Cannot create folder " + path);
+    }
+    return std::unique_ptr<FolderHandle>(new FolderHandle(std::make_unique<Native>(Native{fd}), path));
+}
+
+std::unique_ptr<FileStream> FolderHandle::CreateUnique(std::string& name) const {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = ".quarrow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+        int fd = ::openat(native_->fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) return std::unique_ptr<FileStream>(new FileStream(fd, JoinPath(path_, name)));
+        if (errno != EEXIST) break;
+    }
+    Raise<EFCreateError>("Cannot create file " + JoinPath(path_, name));
+}
+
+bool FolderHandle::Replace(const std::string& from, const std::string& to) const noexcept {
+    return ::renameat(native_->fd, from.c_str(), native_->fd, to.c_str()) == 0;
+}
+
+void FolderHandle::Remove(const std::string& name) const noexcept { ::unlinkat(native_->fd, name.c_str(), 0); }
+
+}  // namespace quarrow

@@ -1,0 +1,63 @@
+#include "extract_plan.h"
+
+#include <unordered_map>
+
+#include "platform/paths.h"
+#include "text.h"
+
+namespace quarrow::vdk {
+namespace {
+
+std::string Joined(const std::vector<std::string>& components) {
+    std::string path;
+    for (const auto& component : components) {
+        if (!path.empty()) path += '/';
+        path += component;
+    }
+    return path;
+}
+
+}  // namespace
+
+std::string NumberedName(const std::string& path, unsigned n) {
+    std::size_t nameStart = path.rfind('/');
+    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+    std::size_t dot = path.rfind('.');
+    // A leading period starts a name, not an extension.
+    if (dot == std::string::npos || dot <= nameStart) dot = path.size();
+    return path.substr(0, dot) + " (" + std::to_string(n) + ")" + path.substr(dot);
+}
+
+std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const std::vector<std::uint32_t>& numbers,
+                                   const PlanOptions& options) {
+    std::vector<PlannedPath> planned;
+    planned.reserve(paths.size());
+    // Each file's name as a case-blind system sees it, and the first entry there.
+    std::unordered_map<std::string, std::uint32_t> taken;
+    // The next number to try for a name, so that many entries of one name cost
+    // linear time, not quadratic.
+    std::unordered_map<std::string, unsigned> nextNumber;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        std::vector<std::string> components = PathComponents(paths[k], options.namesAreUtf8);
+        if (options.junkPaths && components.size() > 1) components.erase(components.begin(), components.end() - 1);
+        PlannedPath entry;
+        entry.path = Joined(components);
+        if (options.lowercase) entry.path = Lower(entry.path);
+        auto [at, fresh] = taken.emplace(Lower(entry.path), numbers[k]);
+        if (!fresh) {
+            entry.collidesWith = at->second;
+            if (options.collisions == CollisionMode::Rename) {
+                const std::string original = entry.path;
+                unsigned& n = nextNumber.emplace(at->first, 2).first->second;
+                do {
+                    entry.path = NumberedName(original, n++);
+                } while (!taken.emplace(Lower(entry.path), numbers[k]).second);
+                entry.renamed = true;
+            }
+        }
+        planned.push_back(std::move(entry));
+    }
+    return planned;
+}
+
+}  // namespace quarrow::vdk

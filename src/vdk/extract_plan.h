@@ -1,0 +1,37 @@
+// Where vdk extract writes each selected entry: the listed path, or its last
+// component with --junk-paths, in lower case with --lowercase, and what happens
+// where two entries would meet at one file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarrow::vdk {
+
+enum class CollisionMode { Warn, Rename, Error };
+
+struct PlanOptions {
+    bool junkPaths = false;
+    bool lowercase = false;
+    CollisionMode collisions = CollisionMode::Warn;
+    bool namesAreUtf8 = false;  // how the system splits the paths (Windows code pages)
+};
+
+struct PlannedPath {
+    std::string path;              // below the output folder, "/" between folders
+    std::uint32_t collidesWith = None;  // the earlier entry that the path (or its case) meets
+    bool renamed = false;          // given " (N)" to keep clear of it
+    static constexpr std::uint32_t None = 0xFFFFFFFF;
+};
+
+// `paths[k]` is entry `numbers[k]`'s listed path (with "/" or the system's
+// separator). Paths are compared as one file on a system that ignores case
+// (ASCII letters).
+std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const std::vector<std::uint32_t>& numbers,
+                                   const PlanOptions& options);
+
+// "name.ext" -> "name (n).ext" in the last component.
+std::string NumberedName(const std::string& path, unsigned n);
+
+}  // namespace quarrow::vdk

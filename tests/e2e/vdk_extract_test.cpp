@@ -1,0 +1,339 @@
+// vdk extract run for real on archives the tests build: the files it writes against
+// those of a full quarrow run, what it refuses to touch, and what an interrupted or
+// failing run leaves behind (never a temporary file, never half a file).
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/archive_bytes.h"
+#include "support/extraction_fixture.h"
+#include "support/sample_data.h"
+#include "support/target.h"
+
+namespace quarrow::testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+class VdkExtract : public ExtractionTest {
+protected:
+    ProgramRun Run(std::vector<std::string> arguments, ProgramOptions options = {}) {
+        options.workingFolder = folder.Path();
+        arguments.insert(arguments.begin(), "x");
+        return RunProgram(VdkBinary(), arguments, options);
+    }
+    Files Out() const { return FilesBelow(folder / "out"); }
+
+    // Stored and compressed entries in folders, one absent, one named by number.
+    void WriteMixed() {
+        std::vector<PcEntry> entries = {PcEntry::Compressed(TextLikeData(5000, 1)), PcEntry::Stored(NoiseData(300, 2)),
+                                        PcEntry::Marker(), PcEntry::Compressed(TextLikeData(20000, 3)),
+                                        PcEntry::Stored(ToBytes("the last one"))};
+        folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, entries)));
+        folder.Write("Retail.txt", "Docs\\Readme.txt\r\ndata\\noise.bin\r\n\r\ndata\\maps\\North.map\r\n\r\n");
+    }
+    Files MixedFiles() const {
+        return {{"Docs/Readme.txt", ToString(TextLikeData(5000, 1))},
+                {"data/noise.bin", ToString(NoiseData(300, 2))},
+                {"data/maps/North.map", ToString(TextLikeData(20000, 3))},
+                {"4.xxx", "the last one"}};
+    }
+    static Files Only(const Files& files, const std::vector<std::string>& names) {
+        Files kept;
+        for (const auto& name : names) kept[name] = files.at(name);
+        return kept;
+    }
+};
+
+struct ArchiveCase {
+    const char* name;
+    Bytes archive;
+    Edition edition;
+    int status;  // 1 where vdk names damaged entries
+};
+
+std::vector<ArchiveCase> ArchiveCases() {
+    // A compressed entry that runs on past its stream, a stored one cut by the
+    // archive's end (the piece buffer fills it); Mac entries past the end.
+    std::vector<PcEntry> damaged = {PcEntry::Stored(NoiseData(5000, 7)), PcEntry::Compressed(TextLikeData(4000, 8)),
+                                    PcEntry::Stored(ToBytes("short")), PcEntry::Compressed(TextLikeData(700, 9))};
+    damaged[1].header = 6000 | 0x20000000u;
+    damaged[2].header = 9000;
+    // The last one's length comes out negative: quarrow's run ends there.
+    Bytes mac = BuildMacArchive({MacEntry::Of(Bytes(100, 'A')), MacEntry::Of(NoiseData(60, 3)), MacEntry::Of(Bytes(9, 'C'))});
+    mac.resize(mac.size() - 20);
+    return {
+        {"sound", BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Compressed(TextLikeData(3000, 4)),
+                                                            PcEntry::Stored(NoiseData(5000, 5)), PcEntry::Marker(),
+                                                            PcEntry::Compressed(TextLikeData(9000, 6))}),
+         Edition::EditionPcRetail, 0},
+        {"damaged", BuildPcArchive(Edition::EditionPcRetail, damaged), Edition::EditionPcRetail, 1},
+        {"mac cut", mac, Edition::EditionMacShareware, 1},
+    };
+}
+
+TEST_F(VdkExtract, WritesWhatAFullQuarrowRunWritesWholeOrInAnySelection) {
+    for (const ArchiveCase& c : ArchiveCases()) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "in");
+        std::filesystem::remove_all(folder / "out");
+        Extract(c.archive, "e0.bin\r\nsub\\e1.bin\r\ne2.bin\r\ne3.bin\r\n", c.edition);
+        const Files expected = Outputs();
+        ASSERT_GE(expected.size(), 2u);
+
+        auto run = Run({"in.vdk", "-o", "out"});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(Out() == expected);
+
+        // Each entry alone, and the last ones only: the reader brings the carried
+        // state up by itself.
+        Files last;
+        for (const auto& [name, bytes] : expected) {
+            std::filesystem::remove_all(folder / "out");
+            Run({"in.vdk", "-o", "out", name});
+            EXPECT_TRUE(Out() == Files({{name, bytes}})) << name;
+        }
+        std::filesystem::remove_all(folder / "out");
+        Run({"in.vdk", "-o", "out", "#2-9"});
+        Files later;
+        for (const auto& [name, bytes] : expected)
+            if (name.find_first_of("23") != std::string::npos) later[name] = bytes;
+        EXPECT_TRUE(Out() == later);
+    }
+}
+
+TEST_F(VdkExtract, DefaultFolderIsQuarrowsAndDamageIsNamed) {
+    ArchiveCase damaged = ArchiveCases()[1];
+    folder.Write("in.vdk", ToString(damaged.archive));
+    folder.Write("Retail.txt", "e0.bin\r\ne1.bin\r\ne2.bin\r\ne3.bin\r\n");
+    auto run = Run({"in.vdk", "-v"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "e0.bin\ne1.bin\ne2.bin\ne3.bin\n");
+    EXPECT_NE(run.err.find("vdk: #2 e2.bin: truncated: the archive holds"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(written as a full run writes it)"), std::string::npos);
+    EXPECT_EQ(Outputs().size(), 4u);
+}
+
+struct SelectCase {
+    std::vector<std::string> arguments;
+    std::vector<std::string> files;
+};
+
+TEST_F(VdkExtract, SelectsByPatternNumberListAndExclude) {
+    WriteMixed();
+    folder.Write("wanted.txt", "docs/*\r\n#4\r\n");
+    const std::vector<SelectCase> cases = {
+        {{}, {"Docs/Readme.txt", "data/noise.bin", "data/maps/North.map", "4.xxx"}},
+        {{"data/**"}, {"data/noise.bin", "data/maps/North.map"}},
+        {{"data/*"}, {"data/noise.bin"}},
+        {{"#1-3"}, {"data/noise.bin", "data/maps/North.map"}},
+        {{"-T", "wanted.txt"}, {"Docs/Readme.txt", "4.xxx"}},
+        {{"**", "--exclude", "**/*.map", "--exclude", "#0"}, {"data/noise.bin", "4.xxx"}},
+    };
+    for (const SelectCase& c : cases) {
+        std::filesystem::remove_all(folder / "out");
+        std::vector<std::string> arguments = {"in.vdk", "-o", "out"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        auto run = Run(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(Out() == Only(MixedFiles(), c.files)) << (c.arguments.empty() ? "all" : c.arguments.front());
+    }
+    auto run = Run({"in.vdk", "-o", "out", "nothing*"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vdk: nothing matches nothing*\n");
+    run = Run({"in.vdk", "-T", "missing.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "vdk: cannot open missing.txt\n");
+}
+
+TEST_F(VdkExtract, UnsafeLinesAndEntriesPastTheListAreReportedAndTheRunGoesOn) {
+    std::vector<PcEntry> entries = {PcEntry::Stored(ToBytes("up")), PcEntry::Stored(ToBytes("fine")),
+                                    PcEntry::Stored(ToBytes("absolute")), PcEntry::Stored(ToBytes("unnamed"))};
+    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, entries)));
+    folder.Write("Retail.txt", "..\\up.txt\r\nfine.txt\r\n\\abs\\olute.txt\r\n");
+    auto run = Run({"in.vdk", "-o", "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vdk: #0 ../up.txt: Name list line 0 leaves the output folder: ..\\up.txt; not written\n"
+                       "vdk: #3 3.xxx: past the end of the name list (3 lines): named as an empty line names it\n");
+    // An absolute line lands below the output folder, as quarrow puts it.
+    EXPECT_TRUE(Out() == Files({{"fine.txt", "fine"}, {"abs/olute.txt", "absolute"}, {"3.xxx", "unnamed"}}));
+    EXPECT_FALSE(std::filesystem::exists(folder / "up.txt"));
+}
+
+TEST_F(VdkExtract, ALinkInsideTheOutputFolderIsNotFollowed) {
+    if (TargetIsWindows()) GTEST_SKIP() << "Wine shows a link as the folder it points to";
+    WriteMixed();
+    std::filesystem::create_directories(folder / "out");
+    std::filesystem::create_directories(folder / "elsewhere");
+    std::filesystem::create_directory_symlink("../elsewhere", folder / "out" / "data");
+    auto run = Run({"in.vdk", "-o", "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vdk: #1 data/noise.bin: out/data is a symbolic link: not followed\n"
+                       "vdk: #3 data/maps/North.map: out/data is a symbolic link: not followed\n");
+    EXPECT_TRUE(FilesBelow(folder / "elsewhere").empty());
+    EXPECT_EQ(ReadFileBytes(folder / "out" / "4.xxx"), "the last one");
+
+    auto dry = Run({"in.vdk", "-o", "out", "--dry-run"});
+    EXPECT_EQ(dry.out, "replace Docs/Readme.txt\nblocked data/noise.bin\nblocked data/maps/North.map\nreplace 4.xxx\n");
+    EXPECT_EQ(dry.status, 1);
+
+    run = Run({"in.vdk", "-o", "out", "--follow-links"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(FilesBelow(folder / "elsewhere") == Files({{"noise.bin", ToString(NoiseData(300, 2))},
+                                                            {"maps/North.map", ToString(TextLikeData(20000, 3))}}));
+}
+
+TEST_F(VdkExtract, AFullDiskStopsTheRunAndLeavesTheOlderFile) {
+    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail,
+                                                   {PcEntry::Stored(ToBytes("small")), PcEntry::Stored(NoiseData(300000, 4)),
+                                                    PcEntry::Stored(ToBytes("never reached"))})));
+    folder.Write("Retail.txt", "small.txt\r\nbig.bin\r\nlast.txt\r\n");
+    folder.Write("out/big.bin", "the older file");
+    ProgramOptions options;
+    options.fileSizeLimit = 100000;
+    auto run = Run({"in.vdk", "-o", "out"}, options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "vdk: #1 big.bin: Disk full writing " + TargetPath("out/big.bin") +
+                           "; nothing written under its name, stopped\n");
+    EXPECT_TRUE(Out() == Files({{"small.txt", "small"}, {"big.bin", "the older file"}}));
+}
+
+TEST_F(VdkExtract, ATerminationSignalDuringALargeEntryLeavesNoTemporaryFile) {
+    if (TargetIsWindows()) GTEST_SKIP() << "no POSIX signals for a Windows program";
+    // A stored entry that claims 256 MiB in a tiny archive: written piece by piece,
+    // it takes seconds, and the signal comes once its temporary file has grown.
+    std::vector<PcEntry> entries = {PcEntry::Stored(ToBytes("done first")), PcEntry::Stored(ToBytes("start"))};
+    entries[1].header = 0x10000000u;
+    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, entries)));
+    folder.Write("Retail.txt", "first.txt\r\nhuge.bin\r\n");
+    folder.Write("out/huge.bin", "the older file");
+    ProgramOptions options;
+    options.signalWhen = [&] {
+        std::error_code error;
+        for (const auto& item : std::filesystem::directory_iterator(folder / "out", error))
+            if (item.path().filename() != "huge.bin" && item.path().filename() != "first.txt" &&
+                item.file_size(error) > (1 << 20))
+                return true;
+        return false;
+    };
+    auto run = Run({"in.vdk", "-o", "out"}, options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "vdk: #1 huge.bin: stopped while writing it; nothing written under its name\n");
+    EXPECT_TRUE(Out() == Files({{"first.txt", "done first"}, {"huge.bin", "the older file"}}));
+}
+
+TEST_F(VdkExtract, KeepAndDryRunLeaveWhatIsThere) {
+    WriteMixed();
+    folder.Write("out/Docs/Readme.txt", "mine");
+    auto dry = Run({"in.vdk", "-o", "out", "--dry-run"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, "replace Docs/Readme.txt\ncreate  data/noise.bin\ncreate  data/maps/North.map\ncreate  4.xxx\n");
+    dry = Run({"in.vdk", "-o", "out", "--dry-run", "--keep"});
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(dry.out, "keep    Docs/Readme.txt\ncreate  data/noise.bin\ncreate  data/maps/North.map\ncreate  4.xxx\n");
+    EXPECT_TRUE(Out() == Files({{"Docs/Readme.txt", "mine"}}));
+    // A dry run into a folder that is not there creates nothing either.
+    dry = Run({"in.vdk", "-o", "new", "--dry-run"});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "new"));
+
+    auto run = Run({"in.vdk", "-o", "out", "-k"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vdk: Docs/Readme.txt: already there, kept\n");
+    Files expected = MixedFiles();
+    expected["Docs/Readme.txt"] = "mine";
+    EXPECT_TRUE(Out() == expected);
+
+    run = Run({"in.vdk", "-o", "out", "--overwrite"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(Out() == MixedFiles());
+    run = Run({"in.vdk", "--keep", "--overwrite"});
+    EXPECT_EQ(run.status, 2);
+}
+
+struct CollisionCase {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    Files files;  // on a file system that tells case apart
+};
+
+TEST_F(VdkExtract, CollisionsWarnRenameOrStopBeforeWriting) {
+    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail,
+                                                   {PcEntry::Stored(ToBytes("one")), PcEntry::Stored(ToBytes("two")),
+                                                    PcEntry::Stored(ToBytes("three")), PcEntry::Stored(ToBytes("four"))})));
+    folder.Write("Retail.txt", "a.txt\r\nA.TXT\r\na.txt\r\nsub\\a.txt\r\n");
+    const bool caseBlind = TargetIsWindows();
+    const std::vector<CollisionCase> cases = {
+        {{},
+         0,
+         "vdk: #1 A.TXT: the same file as entry #0: written over it\n"
+         "vdk: #2 a.txt: the same file as entry #0: written over it\n",
+         caseBlind ? Files{{"a.txt", "three"}, {"sub/a.txt", "four"}}
+                   : Files{{"a.txt", "three"}, {"A.TXT", "two"}, {"sub/a.txt", "four"}}},
+        {{"--collisions=rename"},
+         0,
+         "vdk: #1 A.TXT: the same file as entry #0: written as A (2).TXT\n"
+         "vdk: #2 a.txt: the same file as entry #0: written as a (3).txt\n",
+         {{"a.txt", "one"}, {"A (2).TXT", "two"}, {"a (3).txt", "three"}, {"sub/a.txt", "four"}}},
+        {{"--collisions=error"},
+         1,
+         "vdk: #1 A.TXT: the same file as entry #0\n"
+         "vdk: #2 a.txt: the same file as entry #0\n"
+         "vdk: nothing written: paths collide (see above; --collisions=warn or rename)\n",
+         {}},
+        {{"-L", "-j", "--collisions=rename"},
+         0,
+         "vdk: #1 A.TXT: the same file as entry #0: written as a (2).txt\n"
+         "vdk: #2 a.txt: the same file as entry #0: written as a (3).txt\n"
+         "vdk: #3 sub/a.txt: the same file as entry #0: written as a (4).txt\n",
+         {{"a.txt", "one"}, {"a (2).txt", "two"}, {"a (3).txt", "three"}, {"a (4).txt", "four"}}},
+    };
+    for (const CollisionCase& c : cases) {
+        std::filesystem::remove_all(folder / "out");
+        std::vector<std::string> arguments = {"in.vdk", "-o", "out"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        auto run = Run(arguments);
+        std::string label = c.arguments.empty() ? "warn" : c.arguments.front();
+        EXPECT_EQ(run.status, c.status) << label;
+        EXPECT_EQ(run.err, c.err) << label;
+        Files out = Out();
+        if (caseBlind) {
+            // The names as the system keeps them differ in case only from these.
+            Files lowered, expected;
+            for (const auto& [name, bytes] : out) lowered[Lower(name)] = bytes;
+            for (const auto& [name, bytes] : c.files) expected[Lower(name)] = bytes;
+            EXPECT_TRUE(lowered == expected) << label;
+        } else {
+            EXPECT_TRUE(out == c.files) << label;
+        }
+    }
+}
+
+TEST_F(VdkExtract, LowercaseAndJunkPaths) {
+    WriteMixed();
+    auto run = Run({"in.vdk", "-o", "out", "-L"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    Files lowered;
+    for (const auto& [name, bytes] : MixedFiles()) lowered[Lower(name)] = bytes;
+    EXPECT_TRUE(Out() == lowered);
+
+    std::filesystem::remove_all(folder / "out");
+    run = Run({"in.vdk", "-o", "out", "--junk-paths", "-v"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Readme.txt\nnoise.bin\nNorth.map\n4.xxx\n");
+    EXPECT_TRUE(Out() == Files({{"Readme.txt", ToString(TextLikeData(5000, 1))},
+                                {"noise.bin", ToString(NoiseData(300, 2))},
+                                {"North.map", ToString(TextLikeData(20000, 3))},
+                                {"4.xxx", "the last one"}}));
+}
+
+}  // namespace
+}  // namespace quarrow::testing
