@@ -63,8 +63,10 @@ private:
     struct State;
 
     // Read, noting the output position where the consumed count of a compressed
-    // entry's stream reaches `watch`.
-    std::uint64_t ReadWatched(std::uint32_t entry, ByteSink& sink, std::optional<std::uint32_t> watch);
+    // entry's stream reaches `watch`; `described` (when given) spares reading the
+    // entry's header again.
+    std::uint64_t ReadWatched(std::uint32_t entry, ByteSink& sink, std::optional<std::uint32_t> watch,
+                              const EntryInfo* described);
 
     const Archive& archive_;
     std::unique_ptr<State> state_;

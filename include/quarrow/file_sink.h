@@ -35,6 +35,7 @@ protected:
     // A file that is already open; `path` names it in messages.
     FileSink(std::unique_ptr<FileStream> file, std::string path);
     FileStream* Stream() const noexcept { return file_.get(); }
+    std::unique_ptr<FileStream> ReleaseStream() noexcept;
     // Raised for a write or copy that fails or falls short.
     [[noreturn]] virtual void RaiseWriteError() const;
 

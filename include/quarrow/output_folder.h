@@ -1,12 +1,14 @@
 // Writing entries into a folder safely: nothing lands outside it, no symbolic link
 // inside it is followed unless asked, and no file is ever seen half-written.
 //
-// A file is written under a temporary name in its own folder and renamed over its
-// final name only once complete; until then an earlier file of that name stays as
-// it was, and a file that is abandoned (a failure, an exception) is removed.
+// A file is written as a temporary file in its own folder (with no name at all
+// where the system allows, else under a hidden one) and given its final name only
+// once complete; until then an earlier file of that name stays as it was, and a
+// file that is abandoned (a failure, an exception) is removed.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,9 +33,9 @@ public:
     // A full disk, or the process's file size limit, raises EDiskFull
     // "Disk full writing %s"; other failures as FileSink's.
     void Extend(std::uint64_t n) override;
-    // Closes the file and renames it over its final name (a file or a link of that
-    // name is replaced, never written through). Raises EFCreateError
-    // "Cannot create file %s" when the rename fails; the temporary file is removed.
+    // Gives the file its final name and closes it (a file or a link of that name is
+    // replaced, never written through). Raises EFCreateError "Cannot create file %s"
+    // when that fails; the temporary file is gone then too.
     void Commit();
 
 private:
@@ -79,9 +81,9 @@ private:
     std::string path_;
     OutputFolderOptions options_;
     std::shared_ptr<const FolderHandle> root_;
-    // Entries mostly come folder by folder: the last folder reached is kept open.
-    std::vector<std::string> lastFolder_;
-    std::shared_ptr<const FolderHandle> lastHolder_;
+    // The folders reached lately stay open (a few dozen at most), so that entries
+    // spread over a handful of folders cost no walk each.
+    std::map<std::vector<std::string>, std::shared_ptr<const FolderHandle>> open_;
 };
 
 }  // namespace quarrow

@@ -31,11 +31,14 @@ public:
     // EFCreateError "Cannot create folder %s" for one that cannot be made or opened.
     std::unique_ptr<FolderHandle> Child(const std::string& name, bool create, bool followLinks) const;
 
-    // A new, empty file in this folder under a name that nothing had; its name in
-    // `name`. Raises EFCreateError "Cannot create file %s".
-    std::unique_ptr<FileStream> CreateUnique(std::string& name) const;
-    // Renames `from` to `to` in this folder, replacing a file (or link) `to`.
-    bool Replace(const std::string& from, const std::string& to) const noexcept;
+    // A new, empty file in this folder for an entry being written: where the system
+    // allows, one with no name at all (it vanishes with its last handle), else one
+    // under a hidden name that nothing had. `name` is that name, empty for none.
+    // Raises EFCreateError "Cannot create file %s".
+    std::unique_ptr<FileStream> CreateTemporary(std::string& name) const;
+    // Gives the complete file its final name, replacing a file or link of that name
+    // (never writing through it), and closes it. On failure the file is gone too.
+    bool Publish(std::unique_ptr<FileStream> file, const std::string& temporaryName, const std::string& finalName) const;
     void Remove(const std::string& name) const noexcept;
 
     // The folder's path, for messages.

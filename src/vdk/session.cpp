@@ -73,13 +73,19 @@ std::string Session::Displayed(const std::string& bytes) const {
 
 std::string Session::NameOf(std::uint32_t entry) { return Displayed(PathOf(entry).Display); }
 
-ListedEntry Session::Describe(std::uint32_t entry) {
+ListedEntry Session::Named(std::uint32_t entry) {
     ListedEntry listed;
-    listed.info = archive_.Entry(entry);
+    listed.info.Number = entry;
     listed.path = PathOf(entry);
     listed.nameBytes = listed.path.Display;
     listed.name = Displayed(listed.nameBytes);
     listed.converted = !encoding_.empty() && listed.name != listed.nameBytes;
+    return listed;
+}
+
+void Session::Describe(ListedEntry& listed) {
+    const std::uint32_t entry = listed.info.Number;
+    listed.info = archive_.Entry(entry);
     listed.validUtf8 = IsValidUtf8(listed.name);
     if (listed.path.Safety != PathSafety::Safe) {
         listed.flags.push_back("unsafe");
@@ -87,7 +93,6 @@ ListedEntry Session::Describe(std::uint32_t entry) {
     }
     if (listed.info.Truncated) listed.flags.push_back("truncated");
     if (Extents().OverlapOf(listed.info).Other != EntryExtents::None) listed.flags.push_back("overlaps");
-    return listed;
 }
 
 const EntryExtents& Session::Extents() {
@@ -106,9 +111,12 @@ std::vector<ListedEntry> Session::Entries(Selection& selection) {
     std::set<std::string> seen;
     const std::uint32_t count = archive_.EntryCount();
     for (std::uint32_t i = archive_.NextPresent(0); i < count; i = archive_.NextPresent(i + 1)) {
-        ListedEntry listed = Describe(i);
-        if (!seen.insert(listed.nameBytes).second) listed.flags.push_back("dup");
+        // Names come from the list alone; only a selected entry's header is read.
+        ListedEntry listed = Named(i);
+        const bool dup = !seen.insert(listed.nameBytes).second;
         if (!selection.Selects(i, listed.name)) continue;
+        Describe(listed);
+        if (dup) listed.flags.push_back("dup");
         entries.push_back(std::move(listed));
     }
     return entries;

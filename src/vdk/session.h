@@ -70,7 +70,9 @@ public:
     const EntryExtents& Extents();
 
 private:
-    ListedEntry Describe(std::uint32_t entry);
+    // The entry's path and names; then its facts and flags.
+    ListedEntry Named(std::uint32_t entry);
+    void Describe(ListedEntry& listed);
     EntryPath PathOf(std::uint32_t entry);
     std::string Displayed(const std::string& bytes) const;
 

@@ -2,6 +2,7 @@
 // those of a full quarrow run, what it refuses to touch, and what an interrupted or
 // failing run leaves behind (never a temporary file, never half a file).
 #include <filesystem>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -168,15 +169,14 @@ TEST_F(VdkExtract, UnsafeLinesAndEntriesPastTheListAreReportedAndTheRunGoesOn) {
 }
 
 TEST_F(VdkExtract, ALinkInsideTheOutputFolderIsNotFollowed) {
-    if (TargetIsWindows()) GTEST_SKIP() << "Wine shows a link as the folder it points to";
     WriteMixed();
     std::filesystem::create_directories(folder / "out");
     std::filesystem::create_directories(folder / "elsewhere");
     std::filesystem::create_directory_symlink("../elsewhere", folder / "out" / "data");
     auto run = Run({"in.vdk", "-o", "out"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "vdk: #1 data/noise.bin: out/data is a symbolic link: not followed\n"
-                       "vdk: #3 data/maps/North.map: out/data is a symbolic link: not followed\n");
+    EXPECT_EQ(run.err, "vdk: #1 data/noise.bin: " + TargetPath("out/data") + " is a symbolic link: not followed\n" +
+                           "vdk: #3 data/maps/North.map: " + TargetPath("out/data") + " is a symbolic link: not followed\n");
     EXPECT_TRUE(FilesBelow(folder / "elsewhere").empty());
     EXPECT_EQ(ReadFileBytes(folder / "out" / "4.xxx"), "the last one");
 
@@ -199,28 +199,37 @@ TEST_F(VdkExtract, AFullDiskStopsTheRunAndLeavesTheOlderFile) {
     ProgramOptions options;
     options.fileSizeLimit = 100000;
     auto run = Run({"in.vdk", "-o", "out"}, options);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "vdk: #1 big.bin: Disk full writing " + TargetPath("out/big.bin") +
-                           "; nothing written under its name, stopped\n");
-    EXPECT_TRUE(Out() == Files({{"small.txt", "small"}, {"big.bin", "the older file"}}));
+    Files expected = {{"small.txt", "small"}, {"big.bin", "the older file"}};
+    if (TargetIsWindows()) {
+        // Wine reports a write past the file size limit as a general failure, not as
+        // a full disk: one entry fails and the run goes on.
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "vdk: #1 big.bin: Cannot write file out\\big.bin\n");
+        expected["last.txt"] = "never reached";
+    } else {
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "vdk: #1 big.bin: Disk full writing out/big.bin; nothing written under its name, stopped\n");
+    }
+    EXPECT_TRUE(Out() == expected);
 }
 
 TEST_F(VdkExtract, ATerminationSignalDuringALargeEntryLeavesNoTemporaryFile) {
     if (TargetIsWindows()) GTEST_SKIP() << "no POSIX signals for a Windows program";
     // A stored entry that claims 256 MiB in a tiny archive: written piece by piece,
-    // it takes seconds, and the signal comes once its temporary file has grown.
+    // it takes a while, and the signal comes once vdk has written a megabyte.
     std::vector<PcEntry> entries = {PcEntry::Stored(ToBytes("done first")), PcEntry::Stored(ToBytes("start"))};
     entries[1].header = 0x10000000u;
     folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, entries)));
     folder.Write("Retail.txt", "first.txt\r\nhuge.bin\r\n");
     folder.Write("out/huge.bin", "the older file");
     ProgramOptions options;
-    options.signalWhen = [&] {
-        std::error_code error;
-        for (const auto& item : std::filesystem::directory_iterator(folder / "out", error))
-            if (item.path().filename() != "huge.bin" && item.path().filename() != "first.txt" &&
-                item.file_size(error) > (1 << 20))
-                return true;
+    options.signalWhen = [](int pid) {
+        std::istringstream io(ReadFileBytes("/proc/" + std::to_string(pid) + "/io"));
+        for (std::string key; io >> key;) {
+            std::uint64_t value = 0;
+            io >> value;
+            if (key == "wchar:") return value > (1u << 20);
+        }
         return false;
     };
     auto run = Run({"in.vdk", "-o", "out"}, options);

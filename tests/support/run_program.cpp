@@ -105,7 +105,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     int open = 2;
     bool signalled = false;
     while (open > 0) {
-        if (options.signalWhen && !signalled && options.signalWhen()) {
+        if (options.signalWhen && !signalled && options.signalWhen(child)) {
             ::kill(child, options.signal);
             signalled = true;
         }

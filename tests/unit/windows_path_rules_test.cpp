@@ -57,5 +57,18 @@ TEST(WindowsDeviceNames, WithAnyExtensionAndCase) {
         EXPECT_FALSE(WindowsDeviceName(name)) << name;
 }
 
+TEST(WindowsComponents, SplitAtEitherSeparatorButNotInsideADoubleByteCharacter) {
+    using Parts = std::vector<std::string>;
+    EXPECT_EQ(WindowsPathComponents("\\abs\\.\\x//y.txt"), Parts({"abs", "x", "y.txt"}));
+    EXPECT_EQ(WindowsPathComponents("a\x83\x5C" "b\\c", ShiftJisLead), Parts({"a\x83\x5C" "b", "c"}));
+    EXPECT_EQ(WindowsPathComponents("a\x83\x5C" "b\\c"), Parts({"a\x83", "b", "c"}));
+    EXPECT_TRUE(WindowsPathComponents("\\.\\").empty());
+}
+
+TEST(WindowsComponents, DotsAndSpacesThatTheSystemTrimsToTheFolderAbove) {
+    for (std::string_view up : {"..", ".. ", ". .", "...", ". . ."}) EXPECT_TRUE(WindowsLeavesFolder(up)) << up;
+    for (std::string_view fine : {".", " .", "..a", "a..", ".hidden", ""}) EXPECT_FALSE(WindowsLeavesFolder(fine)) << fine;
+}
+
 }  // namespace
 }  // namespace quarrow

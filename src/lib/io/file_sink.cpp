@@ -32,6 +32,8 @@ void FileSink::CopyFrom(const ArchiveSource& source, std::uint64_t offset, std::
 
 void FileSink::Close() noexcept { file_.reset(); }
 
+std::unique_ptr<FileStream> FileSink::ReleaseStream() noexcept { return std::move(file_); }
+
 void FileSink::RaiseWriteError() const { Raise<EWriteError>("Cannot write file " + path_); }
 
 }  // namespace quarrow

@@ -15,8 +15,8 @@ PendingFile::PendingFile(std::shared_ptr<const FolderHandle> folder, std::unique
 
 PendingFile::~PendingFile() {
     if (committed_) return;
-    Close();
-    folder_->Remove(temporaryName_);
+    Close();  // a file without a name vanishes here
+    if (!temporaryName_.empty()) folder_->Remove(temporaryName_);
 }
 
 void PendingFile::RaiseWriteError() const {
@@ -34,13 +34,12 @@ void PendingFile::Extend(std::uint64_t n) {
 }
 
 void PendingFile::Commit() {
-    Close();
-    if (!folder_->Replace(temporaryName_, finalName_)) {
-        folder_->Remove(temporaryName_);
-        committed_ = true;  // nothing is left to remove
+    committed_ = true;  // from here on the folder handle owns what is left
+    if (!folder_->Publish(ReleaseStream(), temporaryName_, finalName_)) {
+        if (folder_->KindOf(finalName_) == FolderHandle::Kind::Folder)
+            Raise<EFCreateError>("Cannot create file " + Path() + ": a folder of that name is there");
         Raise<EFCreateError>("Cannot create file " + Path());
     }
-    committed_ = true;
 }
 
 OutputFolder::OutputFolder(const std::string& path, OutputFolderOptions options)
@@ -49,16 +48,18 @@ OutputFolder::OutputFolder(const std::string& path, OutputFolderOptions options)
 OutputFolder::~OutputFolder() = default;
 
 std::shared_ptr<const FolderHandle> OutputFolder::HolderOf(const std::vector<std::string>& components, bool create) {
+    constexpr std::size_t kOpenFolders = 64;
     std::vector<std::string> folders(components.begin(), components.end() - 1);
-    if (lastHolder_ && folders == lastFolder_) return lastHolder_;
+    if (folders.empty()) return root_;
+    if (auto found = open_.find(folders); found != open_.end()) return found->second;
     std::shared_ptr<const FolderHandle> at = root_;
     for (const std::string& name : folders) {
         std::shared_ptr<const FolderHandle> next = at->Child(name, create, options_.FollowLinks);
         if (!next) return nullptr;
         at = std::move(next);
     }
-    lastFolder_ = std::move(folders);
-    lastHolder_ = at;
+    if (open_.size() >= kOpenFolders) open_.clear();
+    open_.emplace(std::move(folders), at);
     return at;
 }
 
@@ -84,10 +85,8 @@ std::unique_ptr<PendingFile> OutputFolder::Begin(const std::string& relative) {
     const std::string path = JoinPath(path_, relative);
     if (components.empty()) Raise<EFCreateError>("Cannot create file " + path);
     std::shared_ptr<const FolderHandle> holder = HolderOf(components, true);
-    if (holder->KindOf(components.back()) == FolderHandle::Kind::Folder)
-        Raise<EFCreateError>("Cannot create file " + path + ": a folder of that name is there");
     std::string temporaryName;
-    std::unique_ptr<FileStream> file = holder->CreateUnique(temporaryName);
+    std::unique_ptr<FileStream> file = holder->CreateTemporary(temporaryName);
     return std::unique_ptr<PendingFile>(
         new PendingFile(holder, std::move(file), std::move(temporaryName), components.back(), path));
 }

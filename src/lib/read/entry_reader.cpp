@@ -44,6 +44,11 @@ struct EntryReader::State {
         std::uint32_t offset = table.Slot(entry);
         return {offset, std::uint64_t{offset} + layout::kEntryHeaderSize, ReadEntryHeader(archive.Source(), offset)};
     }
+    // The same from what Archive::Entry read of its header already.
+    static PcEntry Pc(const EntryInfo& info) {
+        return {static_cast<std::uint32_t>(info.Offset), std::uint64_t{info.Offset} + layout::kEntryHeaderSize,
+                EntryHeader{static_cast<std::uint32_t>(info.Size), info.Method == EntryMethod::Lz}};
+    }
 
     DecodeResult Decode(std::uint32_t entry, const PcEntry& pc, DecodeCells& cells, ByteSink* sink,
                         std::optional<std::uint32_t> watch = std::nullopt) {
@@ -138,9 +143,10 @@ void EntryReader::State::MacBefore(std::uint32_t entry) {
 EntryReader::EntryReader(const Archive& archive) : archive_(archive), state_(std::make_unique<State>(archive)) {}
 EntryReader::~EntryReader() = default;
 
-void EntryReader::Read(std::uint32_t entry, ByteSink& sink) { ReadWatched(entry, sink, std::nullopt); }
+void EntryReader::Read(std::uint32_t entry, ByteSink& sink) { ReadWatched(entry, sink, std::nullopt, nullptr); }
 
-std::uint64_t EntryReader::ReadWatched(std::uint32_t entry, ByteSink& sink, std::optional<std::uint32_t> watch) {
+std::uint64_t EntryReader::ReadWatched(std::uint32_t entry, ByteSink& sink, std::optional<std::uint32_t> watch,
+                                       const EntryInfo* described) {
     if (!archive_.IsPresent(entry)) Raise<ENoEntry>("Entry " + std::to_string(entry) + " holds no data");
     State& state = *state_;
     const std::uint64_t archiveSize = archive_.Size();
@@ -155,7 +161,7 @@ std::uint64_t EntryReader::ReadWatched(std::uint32_t entry, ByteSink& sink, std:
         return 0;
     }
 
-    const PcEntry pc = state.Pc(entry);
+    const PcEntry pc = described ? State::Pc(*described) : state.Pc(entry);
     // Where the cells are known before this entry, they are known after it too.
     auto known = state.cellsBefore.find(entry);
     if (!pc.header.compressed) {

@@ -112,13 +112,13 @@ std::vector<EntryProblem> EntryReader::Verify(const EntryInfo& info, const Entry
             problems.push_back({"truncated", "the archive holds " + Bytes(info.Packed) + " of its " + Bytes(info.Size)});
         }
         if (offset < archiveSize) overlaps();
-        Read(entry, to);
+        ReadWatched(entry, to, std::nullopt, &info);
         return problems;
     }
 
     if (offset + layout::kEntryHeaderSize > archiveSize) {
         problems.push_back({"outside", "its header lies past the archive's end"});
-        Read(entry, to);
+        ReadWatched(entry, to, std::nullopt, &info);
         return problems;
     }
     overlaps();
@@ -126,14 +126,14 @@ std::vector<EntryProblem> EntryReader::Verify(const EntryInfo& info, const Entry
         if (info.Truncated)
             problems.push_back({"truncated", "the archive holds " + Bytes(info.Packed - layout::kEntryHeaderSize) +
                                                  " of its " + Bytes(info.Size)});
-        Read(entry, to);
+        ReadWatched(entry, to, std::nullopt, &info);
         return problems;
     }
 
     // The entry's own stream runs from after its header to the end of its room.
     const std::uint64_t room = extents.End(entry) - offset - layout::kEntryHeaderSize;
     const auto watch = static_cast<std::uint32_t>(std::min<std::uint64_t>(room, 0xFFFFFFFE));
-    const std::uint64_t at = ReadWatched(entry, to, watch);
+    const std::uint64_t at = ReadWatched(entry, to, watch, &info);
     const bool last = extents.Next(entry) == EntryExtents::None;
     if (at == DecodeResult::NotReached) {
         problems.push_back({"overruns", "its stream does not end where its room does (" + Bytes(room) + ")"});

@@ -61,10 +61,27 @@ std::unique_ptr<FolderHandle> FolderHandle::Child(const std::string& name, bool 
     return std::unique_ptr<FolderHandle>(new FolderHandle(std::make_unique<Native>(Native{fd}), path));
 }
 
-std::unique_ptr<FileStream> FolderHandle::CreateUnique(std::string& name) const {
+namespace {
+
+// A file with no name is linked into place through /proc, which must be there.
+bool CanNameAnonymousFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+}  // namespace
+
+std::unique_ptr<FileStream> FolderHandle::CreateTemporary(std::string& name) const {
+    name.clear();
+    if (CanNameAnonymousFiles()) {
+        int fd = ::openat(native_->fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0) return std::unique_ptr<FileStream>(new FileStream(fd, path_));
+        // Not every file system has them: a named one then.
+    }
     static std::atomic<unsigned> counter{0};
+    static const std::string prefix = ".quarrow-" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = ".quarrow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+        name = prefix + std::to_string(counter++) + ".part";
         int fd = ::openat(native_->fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) return std::unique_ptr<FileStream>(new FileStream(fd, JoinPath(path_, name)));
         if (errno != EEXIST) break;
@@ -72,8 +89,32 @@ std::unique_ptr<FileStream> FolderHandle::CreateUnique(std::string& name) const 
     Raise<EFCreateError>("Cannot create file " + JoinPath(path_, name));
 }
 
-bool FolderHandle::Replace(const std::string& from, const std::string& to) const noexcept {
-    return ::renameat(native_->fd, from.c_str(), native_->fd, to.c_str()) == 0;
+bool FolderHandle::Publish(std::unique_ptr<FileStream> file, const std::string& temporaryName,
+                           const std::string& finalName) const {
+    if (!temporaryName.empty()) {
+        file.reset();
+        if (::renameat(native_->fd, temporaryName.c_str(), native_->fd, finalName.c_str()) == 0) return true;
+        Remove(temporaryName);
+        return false;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(static_cast<int>(file->handle_));
+    // A new name costs one link; an existing one is replaced by a rename from a
+    // hidden name, so that it is never missing and never half there.
+    if (::linkat(AT_FDCWD, self.c_str(), native_->fd, finalName.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) return false;
+    static std::atomic<unsigned> counter{0};
+    static const std::string prefix = ".quarrow-" + std::to_string(::getpid()) + "-replace-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string hidden = prefix + std::to_string(counter++);
+        if (::linkat(AT_FDCWD, self.c_str(), native_->fd, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (::renameat(native_->fd, hidden.c_str(), native_->fd, finalName.c_str()) == 0) return true;
+        Remove(hidden);
+        return false;
+    }
+    return false;
 }
 
 void FolderHandle::Remove(const std::string& name) const noexcept { ::unlinkat(native_->fd, name.c_str(), 0); }

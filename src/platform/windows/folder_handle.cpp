@@ -70,7 +70,7 @@ std::unique_ptr<FolderHandle> FolderHandle::Child(const std::string& name, bool 
         new FolderHandle(std::make_unique<Native>(Native{wide, native_->namesAreUtf8}), path));
 }
 
-std::unique_ptr<FileStream> FolderHandle::CreateUnique(std::string& name) const {
+std::unique_ptr<FileStream> FolderHandle::CreateTemporary(std::string& name) const {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = ".quarrow-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++) + ".part";
@@ -84,10 +84,14 @@ std::unique_ptr<FileStream> FolderHandle::CreateUnique(std::string& name) const 
     Raise<EFCreateError>("Cannot create file " + JoinPath(path_, name));
 }
 
-bool FolderHandle::Replace(const std::string& from, const std::string& to) const noexcept {
-    std::wstring source = native_->path + L"\\" + Wide(from, false);
-    std::wstring target = native_->path + L"\\" + Wide(to, native_->namesAreUtf8);
-    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+bool FolderHandle::Publish(std::unique_ptr<FileStream> file, const std::string& temporaryName,
+                           const std::string& finalName) const {
+    file.reset();  // a file is renamed only once closed
+    std::wstring source = native_->path + L"\\" + Wide(temporaryName, false);
+    std::wstring target = native_->path + L"\\" + Wide(finalName, native_->namesAreUtf8);
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    Remove(temporaryName);
+    return false;
 }
 
 void FolderHandle::Remove(const std::string& name) const noexcept {

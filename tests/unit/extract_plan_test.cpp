@@ -1,0 +1,55 @@
+// Where vdk extract puts each entry: flat and lowered paths, and the names it gives
+// entries that meet at one file.
+#include "extract_plan.h"
+
+#include <gtest/gtest.h>
+
+namespace quarrow::vdk {
+namespace {
+
+struct PlanCase {
+    const char* label;
+    PlanOptions options;
+    std::vector<std::string> paths;
+    std::vector<std::string> planned;
+    std::vector<std::uint32_t> collidesWith;
+};
+
+TEST(ExtractPlan, PathsAndCollisions) {
+    constexpr std::uint32_t None = PlannedPath::None;
+    const PlanOptions rename{false, false, CollisionMode::Rename};
+    const std::vector<PlanCase> cases = {
+        {"as listed", {}, {"a/b.txt", "/abs/c.txt", "d"}, {"a/b.txt", "abs/c.txt", "d"}, {None, None, None}},
+        {"case only", {}, {"Read.me", "READ.ME", "read.me"}, {"Read.me", "READ.ME", "read.me"}, {None, 0, 0}},
+        {"renamed", rename, {"x.tar.gz", "X.TAR.GZ", "x.tar.gz"}, {"x.tar.gz", "X.TAR (2).GZ", "x.tar (3).gz"}, {None, 0, 0}},
+        // A name that a rename would take is taken already: the next number.
+        {"taken", rename, {"a.txt", "a (2).txt", "a.txt"}, {"a.txt", "a (2).txt", "a (3).txt"}, {None, None, 0}},
+        {"hidden and bare", rename, {".profile", ".profile", "dir.d/file", "dir.d/file"},
+         {".profile", ".profile (2)", "dir.d/file", "dir.d/file (2)"}, {None, 0, None, 2}},
+        {"flat", {true, false, CollisionMode::Warn}, {"a/x.bin", "b/c/x.bin", "y"}, {"x.bin", "x.bin", "y"}, {None, 0, None}},
+        {"lowered", {false, true, CollisionMode::Warn}, {"Docs/ReadMe.TXT", "docs/readme.txt"},
+         {"docs/readme.txt", "docs/readme.txt"}, {None, 0}},
+    };
+    for (const PlanCase& c : cases) {
+        std::vector<std::uint32_t> numbers;
+        for (std::uint32_t i = 0; i < c.paths.size(); ++i) numbers.push_back(i);
+        std::vector<PlannedPath> planned = PlanPaths(c.paths, numbers, c.options);
+        ASSERT_EQ(planned.size(), c.planned.size()) << c.label;
+        for (std::size_t k = 0; k < planned.size(); ++k) {
+            EXPECT_EQ(planned[k].path, c.planned[k]) << c.label << " " << k;
+            EXPECT_EQ(planned[k].collidesWith, c.collidesWith[k]) << c.label << " " << k;
+        }
+    }
+}
+
+TEST(ExtractPlan, ManyEntriesOfOneNameAreRenamedInLinearTime) {
+    // A hostile list may name every entry alike; each rename must not scan the others.
+    std::vector<std::string> paths(200000, "same.bin");
+    std::vector<std::uint32_t> numbers(paths.size());
+    for (std::uint32_t i = 0; i < numbers.size(); ++i) numbers[i] = i;
+    std::vector<PlannedPath> planned = PlanPaths(paths, numbers, {false, false, CollisionMode::Rename});
+    EXPECT_EQ(planned.back().path, "same (200000).bin");
+}
+
+}  // namespace
+}  // namespace quarrow::vdk
