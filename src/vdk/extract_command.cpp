@@ -170,7 +170,6 @@ private:
         } catch (const Failure& failure) {
             throw CannotRun(failure.Message());
         }
-        CatchStopRequests();
         std::uint64_t total = 0;
         std::size_t count = 0;
         for (const Job& job : jobs_) {

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "platform/standard_streams.h"
+#include "platform/stop_requests.h"
 
 namespace {
 
@@ -168,6 +169,8 @@ int main(int argc, char** argv) {
                     throw CannotRun("cannot open " + file);
                 }
             }
+            // Ctrl+C and SIGTERM end the run between writes, leaving no temporary file.
+            CatchStopRequests();
             return RunExtract(common, extract);
         }
         if (packCommand->parsed()) return RunPack(pack);

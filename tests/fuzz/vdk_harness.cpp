@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <fcntl.h>
 
 #include "commands.h"
@@ -109,6 +110,23 @@ int VdkCommands(const std::uint8_t* data, std::size_t size) {
             Run([&] { return vdk::RunCat(common, byName); });
         } catch (const Failure&) {
         }
+    }
+
+    // Extraction writes below its folder only, and leaves no temporary file.
+    for (vdk::CollisionMode mode : {vdk::CollisionMode::Warn, vdk::CollisionMode::Rename}) {
+        vdk::ExtractOptions extract;
+        extract.outputFolder = (ScratchFolder() / "out").string();
+        extract.collisions = mode;
+        Run([&] { return vdk::RunExtract(common, extract); });
+        for (const auto& item : std::filesystem::directory_iterator(ScratchFolder())) {
+            const std::string name = item.path().filename().string();
+            FUZZ_CHECK(name == "in.vdk" || name == "list.txt" || name == "out");
+        }
+        std::error_code error;
+        if (!std::filesystem::exists(ScratchFolder() / "out", error)) continue;
+        for (const auto& item : std::filesystem::recursive_directory_iterator(ScratchFolder() / "out"))
+            FUZZ_CHECK(item.path().filename().string().rfind(".quarrow-", 0) != 0);
+        std::filesystem::remove_all(ScratchFolder() / "out");
     }
     return 0;
 }
