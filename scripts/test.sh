@@ -11,4 +11,6 @@ cmake --workflow --preset sanitize
 cmake --workflow --preset thread
 bash scripts/fuzz.sh "${QUARROW_FUZZ_SECONDS:-60}"
 cmake --workflow --preset windows
+# The Windows package holds both programs, the README and the usage note.
+unzip -l build/windows/quarrow-*-win64.zip | grep -c -E '/(quarrow\.exe|vdk\.exe|README\.txt|USAGE\.txt)$' | grep -qx 4
 bash scripts/wine-session.sh cmake --workflow --preset wine

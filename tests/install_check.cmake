@@ -1,4 +1,4 @@
-# cmake -DBUILD_DIR=... -DPREFIX=... [-DSOURCE_DIR=... -DCXX=... -DCXX_FLAGS=... -DLINK_FLAGS=...] -P install_check.cmake
+# cmake -DBUILD_DIR=... -DPREFIX=... -DLIBDIR=... [-DSOURCE_DIR=... -DCXX=... -DCXX_FLAGS=... -DLINK_FLAGS=...] -P install_check.cmake
 # Installs into a scratch prefix, checks what lands there, and builds the example
 # program against the installed library twice: with find_package and with pkg-config.
 file(REMOVE_RECURSE ${PREFIX})
@@ -7,8 +7,9 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed")
 endif()
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_LIBDIR ${LIBDIR})  # the build's own (a multiarch folder on Debian)
 foreach(file ${CMAKE_INSTALL_BINDIR}/quarrow ${CMAKE_INSTALL_BINDIR}/vdk
-             ${CMAKE_INSTALL_MANDIR}/man1/quarrow.1 ${CMAKE_INSTALL_MANDIR}/man1/vdk.1
+             ${CMAKE_INSTALL_MANDIR}/man1/quarrow.1.gz ${CMAKE_INSTALL_MANDIR}/man1/vdk.1.gz
              ${CMAKE_INSTALL_INCLUDEDIR}/quarrow/quarrow.h ${CMAKE_INSTALL_LIBDIR}/libquarrow.a
              ${CMAKE_INSTALL_LIBDIR}/cmake/quarrow/quarrowConfig.cmake ${CMAKE_INSTALL_LIBDIR}/pkgconfig/quarrow.pc
              ${CMAKE_INSTALL_DATADIR}/bash-completion/completions/vdk)

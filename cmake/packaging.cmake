@@ -1,0 +1,82 @@
+# Packages: on Linux two Debian packages, split the way Debian splits such
+# projects (quarrow: the programs; libquarrow-dev: the library for other
+# programs); for the Windows build a ZIP of the programs.
+set(QUARROW_PACKAGE_MAINTAINER "quarrow maintainers <maintainers@users.noreply.c-seed-1b97e7c5.example>"
+    CACHE STRING "The packages' maintainer, as \"Name <address>\"")
+set(QUARROW_LICENSE "quarrow-unlicensed" CACHE STRING "The license named in the packages' copyright file")
+set(QUARROW_LICENSE_TEXT "No license has been granted yet: all rights are reserved by the quarrow developers."
+    CACHE STRING "The license's text (one paragraph) for the copyright file")
+
+set(CPACK_PACKAGE_NAME quarrow)
+set(CPACK_PACKAGE_VENDOR "the quarrow developers")
+set(CPACK_PACKAGE_CONTACT "${QUARROW_PACKAGE_MAINTAINER}")
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "extract, check and pack Valdrekka data archives")
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt COMPONENT programs)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows-usage.txt DESTINATION . RENAME USAGE.txt COMPONENT programs)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_PACKAGE_FILE_NAME quarrow-${PROJECT_VERSION}-win64)
+  include(CPack)
+  return()
+endif()
+
+# Each package's /usr/share/doc folder: the machine-readable copyright file and
+# the changelog, gzipped without a timestamp.
+string(TIMESTAMP QUARROW_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+                   COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/packaging/changelog > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+                   DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog VERBATIM)
+add_custom_target(package_documents ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+foreach(component_package programs:quarrow development:libquarrow-dev)
+  string(REPLACE ":" ";" pair ${component_package})
+  list(GET pair 0 component)
+  list(GET pair 1 package)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+# Installed into a staging DESTDIR under the real prefix, so that quarrow.pc and
+# the CMake package name /usr, not the staging folder.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Each package's description below is its summary line, then the long text.
+set(CPACK_COMPONENTS_ALL programs development)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUARROW_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME quarrow)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "extract, check and pack Valdrekka data archives
+quarrow unpacks the data archive (.vdk) of the game Valdrekka in all five of
+its editions (prerelease demo, PC shareware, PC retail, Mac shareware, Mac
+retail), writing every entry into a folder named after the archive, with the
+console dialogue of the original extractor.
+.
+vdk is the archive tool for modders, archivists and scripts: it lists, tests,
+writes single entries to standard output, extracts selected entries safely
+and packs folders into archives that quarrow extracts again, with patterns,
+JSON output and meaningful exit statuses.")
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libquarrow-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "library for reading and writing Valdrekka data archives
+libquarrow opens the data archives (.vdk) of the game Valdrekka in all their
+editions, reads their tables, names their entries and gives each entry's
+bytes exactly as a full extraction writes them, in any order, damaged
+archives included; it also writes archives and extracts entries safely into
+a folder.
+.
+This package holds the static library, its C++ headers, a CMake package
+(find_package(quarrow)) and a pkg-config file.")
+
+include(CPack)
