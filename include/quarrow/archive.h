@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ public:
     // What the table and the entry's header say of entry i (one 4-byte read for a
     // demo or PC entry). O(1) but for the marker scan of an Lz span.
     EntryInfo Entry(std::uint32_t entry) const;
+    // Where the bytes of a stored or Mac entry that lies wholly inside the archive
+    // begin: its bytes are then those of the archive from there, exactly as a full
+    // run writes them. Nothing for any other entry (compressed, cut by the
+    // archive's end, absent).
+    std::optional<std::uint64_t> BytesAt(const EntryInfo& info) const;
 
     const ArchiveSource& Source() const noexcept;
 

@@ -38,6 +38,13 @@ struct ExtractOptions {
     bool followLinks = false;
 };
 
+struct MountCommandOptions {
+    std::string mountPoint;
+    bool foreground = false;
+    std::uint64_t cacheBytes = 256ull << 20;
+    std::vector<std::string> fuseOptions;
+};
+
 struct PackCommandOptions {
     PackOptions pack;
     bool quiet = false;
@@ -47,6 +54,8 @@ int RunList(const CommonOptions& common, const ListOptions& options);
 int RunTest(const CommonOptions& common, const TestOptions& options);
 int RunCat(const CommonOptions& common, const CatOptions& options);
 int RunExtract(const CommonOptions& common, const ExtractOptions& options);
+int RunMount(const CommonOptions& common, const MountCommandOptions& options);
+int RunUnmount(const std::string& mountPoint);
 int RunPack(const PackCommandOptions& options);
 
 }  // namespace quarrow::vdk

@@ -49,10 +49,27 @@ Edition ParseEdition(const std::string& name) {
     throw CLI::ValidationError("--edition", "unknown edition '" + name + "' (demo, pc-shareware, pc-retail or mac-shareware)");
 }
 
+// 256M, 1G, 64K or plain bytes.
+std::uint64_t ParseSize(const std::string& text) {
+    std::size_t used = 0;
+    std::uint64_t value = 0;
+    try {
+        value = std::stoull(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    std::string unit = text.substr(used);
+    const std::map<std::string, int> shifts = {{"", 0}, {"K", 10}, {"M", 20}, {"G", 30}, {"k", 10}, {"m", 20}, {"g", 30}};
+    auto shift = shifts.find(unit);
+    if (used == 0 || shift == shifts.end() || value > (~std::uint64_t{0} >> shift->second))
+        throw CLI::ValidationError("--cache-size", "'" + text + "' is no size (for example 256M or 1G)");
+    return value << shift->second;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"vdk: list, test, cat, extract and pack Valdrekka data archives (.vdk).\n"
+    CLI::App app{"vdk: list, test, cat, extract, mount and pack Valdrekka data archives (.vdk).\n"
                  "Exit status: 0 all well, 1 something was wrong with some entries, 2 the command could not run.",
                  "vdk"};
     app.set_version_flag("--version", "vdk " QUARROW_VERSION);
@@ -110,6 +127,18 @@ int main(int argc, char** argv) {
     extractCommand->add_flag("--follow-links", extract.followLinks,
                              "Follow symbolic links found inside the output folder (not followed by default)");
 
+    MountCommandOptions mount;
+    std::string cacheSize = "256M";
+    auto* mountCommand = app.add_subcommand("mount", "Mount the archive as a read-only folder (Linux, FUSE)");
+    AddArchiveOptions(mountCommand, common);
+    mountCommand->add_option("mountpoint", mount.mountPoint, "The folder to mount it on")->required();
+    mountCommand->add_flag("-f,--foreground", mount.foreground, "Stay in the foreground (else: background once mounted)");
+    mountCommand->add_option("--cache-size", cacheSize, "Decoded compressed entries kept in memory (default 256M)");
+    mountCommand->add_option("-o", mount.fuseOptions, "A FUSE mount option (repeatable)");
+    std::string unmountPoint;
+    auto* unmountCommand = app.add_subcommand("unmount", "Unmount a folder that vdk mount serves");
+    unmountCommand->add_option("mountpoint", unmountPoint, "The mounted folder")->required();
+
     PackCommandOptions pack;
     std::string edition, level = "fast";
     bool store = false, compress = false;
@@ -129,7 +158,7 @@ int main(int argc, char** argv) {
 
     std::string helpTopic;
     auto* helpCommand = app.add_subcommand("help", "Show the help of vdk or of a command");
-    helpCommand->add_option("command", helpTopic, "list, test, cat, extract or pack");
+    helpCommand->add_option("command", helpTopic, "list, test, cat, extract, mount, unmount or pack");
 
     try {
         app.parse(argc, argv);
@@ -138,6 +167,7 @@ int main(int argc, char** argv) {
             std::cout << app.get_formatter()->make_help(topic, topic == &app ? "vdk" : "vdk " + helpTopic, CLI::AppFormatMode::Normal);
             return 0;
         }
+        if (mountCommand->parsed()) mount.cacheBytes = ParseSize(cacheSize);
         if (packCommand->parsed()) {
             pack.pack.Edition = ParseEdition(edition);
             const bool mac = pack.pack.Edition == Edition::EditionMacShareware;
@@ -173,6 +203,8 @@ int main(int argc, char** argv) {
             CatchStopRequests();
             return RunExtract(common, extract);
         }
+        if (mountCommand->parsed()) return RunMount(common, mount);
+        if (unmountCommand->parsed()) return RunUnmount(unmountPoint);
         if (packCommand->parsed()) return RunPack(pack);
     } catch (const Failure& failure) {
         return CannotRunBecause(failure.Message());

@@ -34,6 +34,13 @@ std::uint32_t Archive::Slot(std::uint32_t index) const noexcept { return table_-
 std::uint64_t Archive::Size() const noexcept { return source_->Size(); }
 const ArchiveSource& Archive::Source() const noexcept { return *source_; }
 
+std::optional<std::uint64_t> Archive::BytesAt(const EntryInfo& info) const {
+    if (info.Truncated || info.NegativeLength) return std::nullopt;
+    if (info.Method == EntryMethod::Stored) return std::uint64_t{info.Offset} + layout::kEntryHeaderSize;
+    if (info.Method == EntryMethod::Raw) return info.Offset;
+    return std::nullopt;
+}
+
 EntryInfo Archive::Entry(std::uint32_t entry) const {
     EntryInfo info;
     info.Number = entry;

@@ -1,0 +1,82 @@
+#include "platform/read_only_mount.h"
+
+#include <cerrno>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/posix/fuse_operations.h"
+
+extern char** environ;
+
+namespace quarrow {
+
+bool MountingAvailable() noexcept { return ::access("/dev/fuse", R_OK | W_OK) == 0; }
+
+// The file system runs single-threaded: one request at a time. Reading a
+// compressed entry decodes it with the one entry reader, whose carried state
+// (and the cache of decoded entries) would otherwise need a lock around every
+// read; stored entries are a positioned read of the archive and cost little.
+// Reads from several processes are safe: the kernel queues them.
+int ServeReadOnly(ReadOnlyTree& tree, const MountSettings& settings, std::string& error) {
+    std::vector<std::string> arguments = {"vdk", "-o", "ro,default_permissions,fsname=" + settings.name + ",subtype=vdk"};
+    for (const std::string& option : settings.options) {
+        arguments.push_back("-o");
+        arguments.push_back(option);
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
+
+    fuse_operations operations = ReadOnlyOperations(tree, settings);
+    fuse* system = fuse_new(&args, &operations, sizeof operations, nullptr);
+    if (system == nullptr) {
+        error = "cannot set up the file system (see the -o options)";
+        return 2;
+    }
+    if (fuse_mount(system, settings.mountPoint.c_str()) != 0) {
+        fuse_destroy(system);
+        error = "cannot mount on " + settings.mountPoint;
+        return 2;
+    }
+    // The mount is ready: a script may use it as soon as the command returns.
+    if (fuse_daemonize(settings.foreground ? 1 : 0) != 0 || fuse_set_signal_handlers(fuse_get_session(system)) != 0) {
+        fuse_unmount(system);
+        fuse_destroy(system);
+        error = "cannot serve the mount";
+        return 2;
+    }
+    int result = fuse_loop(system);
+    fuse_remove_signal_handlers(fuse_get_session(system));
+    fuse_unmount(system);
+    fuse_destroy(system);
+    fuse_opt_free_args(&args);
+    if (result < 0) {
+        error = std::string("the file system stopped: ") + std::strerror(-result);
+        return 2;
+    }
+    return 0;
+}
+
+bool Unmount(const std::string& mountPoint, std::string& error) {
+    // No shell: the mount point is one argument, whatever its characters.
+    std::string program = "fusermount3", unmount = "-u", quiet = "-q";
+    std::string point = mountPoint;
+    char* argv[] = {program.data(), unmount.data(), quiet.data(), point.data(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, "fusermount3", nullptr, nullptr, argv, environ) != 0) {
+        error = "cannot run fusermount3 (is fuse3 installed?)";
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = "cannot unmount " + mountPoint;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quarrow

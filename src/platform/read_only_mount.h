@@ -1,0 +1,52 @@
+// A read-only file system served from the program (FUSE on Linux). The program
+// describes the tree; this layer answers the kernel, refuses every change with
+// "read-only file system" and stops cleanly on SIGINT, SIGTERM and unmount.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarrow {
+
+struct MountNode {
+    bool folder = false;
+    std::uint64_t size = 0;
+};
+
+// What the file system serves. Paths are absolute below the mount point ("/",
+// "/maps/north.map"), with "/" between names.
+class ReadOnlyTree {
+public:
+    virtual ~ReadOnlyTree() = default;
+    virtual std::optional<MountNode> Find(std::string_view path) = 0;
+    // The names in a folder; false when `path` is no folder.
+    virtual bool List(std::string_view path, std::vector<std::string>& names) = 0;
+    // Up to n bytes of the file from `offset`; fewer only at its end. nullopt when
+    // the bytes cannot be served (the reader gets an I/O error for that read).
+    virtual std::optional<std::size_t> Read(std::string_view path, std::uint64_t offset, char* into, std::size_t n) = 0;
+};
+
+struct MountSettings {
+    std::string mountPoint;
+    bool foreground = false;               // else in the background once mounted
+    std::vector<std::string> options;      // passed on as -o options
+    std::int64_t modified = 0;             // every node's times, in seconds since 1970
+    std::string name;                      // the file system's name in the mount table
+};
+
+// True where this system can mount such a file system at all.
+bool MountingAvailable() noexcept;
+
+// Mounts the tree and serves it until it is unmounted or a stop signal comes.
+// Returns 0 then; on a mount that fails, writes why into `error` and returns 2.
+// Without `foreground` the call returns in the parent once the mount is ready
+// (with 0) and the child goes on serving.
+int ServeReadOnly(ReadOnlyTree& tree, const MountSettings& settings, std::string& error);
+
+// Unmounts a file system mounted so (fusermount3 -u); false with `error` on failure.
+bool Unmount(const std::string& mountPoint, std::string& error);
+
+}  // namespace quarrow

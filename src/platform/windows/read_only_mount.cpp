@@ -1,0 +1,17 @@
+#include "platform/read_only_mount.h"
+
+namespace quarrow {
+
+bool MountingAvailable() noexcept { return false; }
+
+int ServeReadOnly(ReadOnlyTree&, const MountSettings&, std::string& error) {
+    error = "mounting is not available on Windows (use vdk extract)";
+    return 2;
+}
+
+bool Unmount(const std::string&, std::string& error) {
+    error = "mounting is not available on Windows";
+    return false;
+}
+
+}  // namespace quarrow

@@ -1,0 +1,48 @@
+// vdk mount: the archive as a read-only folder; vdk unmount ends it.
+#include <chrono>
+#include <filesystem>
+
+#include "archive_tree.h"
+#include "commands.h"
+
+namespace quarrow::vdk {
+namespace {
+
+std::int64_t ModifiedSeconds(const std::string& path) {
+    std::error_code error;
+    auto written = std::filesystem::last_write_time(path, error);
+    if (error) return 0;
+    auto system = std::chrono::file_clock::to_sys(written);
+    return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+}
+
+}  // namespace
+
+int RunMount(const CommonOptions& common, const MountCommandOptions& options) {
+    if (!MountingAvailable())
+        throw CannotRun("mounting is not available here (no /dev/fuse, or not on Linux); use vdk extract");
+    Output output(common.quiet);
+    Session session(common, output);
+    Selection everything({}, {}, false);
+    ArchiveTree tree(session, session.Entries(everything), options.cacheBytes);
+
+    MountSettings settings;
+    settings.mountPoint = options.mountPoint;
+    settings.foreground = options.foreground;
+    settings.options = options.fuseOptions;
+    settings.modified = ModifiedSeconds(common.archive);
+    settings.name = "vdk";
+    std::string error;
+    int status = ServeReadOnly(tree, settings, error);
+    if (status != 0) output.Error(error);
+    return status;
+}
+
+int RunUnmount(const std::string& mountPoint) {
+    std::string error;
+    if (Unmount(mountPoint, error)) return 0;
+    Output(false).Error(error);
+    return 2;
+}
+
+}  // namespace quarrow::vdk
