@@ -56,6 +56,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME quarrow)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
+# vdk mount needs fusermount3 to mount as a user and to unmount; everything else
+# works without it, so it is recommended, not required.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS fuse3)
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "extract, check and pack Valdrekka data archives
 quarrow unpacks the data archive (.vdk) of the game Valdrekka in all five of
 its editions (prerelease demo, PC shareware, PC retail, Mac shareware, Mac

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake g++ make pkgconf libgtest-dev libgmock-dev libbenchmark-dev time bc clang libclang-rt-14-dev
           g++-mingw-w64-x86-64-posix wine64
           libcli11-dev nlohmann-json3-dev libgcrypt20-dev libgcrypt-mingw-w64-dev
-          lintian mandoc unzip)
+          lintian mandoc unzip libfuse3-dev fuse3)
 
 missing=()
 for package in "${packages[@]}"; do

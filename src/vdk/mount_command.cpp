@@ -27,14 +27,18 @@ int RunMount(const CommonOptions& common, const MountCommandOptions& options) {
     ArchiveTree tree(session, session.Entries(everything), options.cacheBytes);
 
     MountSettings settings;
-    settings.mountPoint = options.mountPoint;
+    // The whole path: the server leaves the current folder, and unmounts by it.
+    std::error_code error;
+    settings.mountPoint = std::filesystem::canonical(options.mountPoint, error).string();
+    if (error || !std::filesystem::is_directory(settings.mountPoint))
+        throw CannotRun("no folder " + options.mountPoint + " to mount on");
     settings.foreground = options.foreground;
     settings.options = options.fuseOptions;
     settings.modified = ModifiedSeconds(common.archive);
     settings.name = "vdk";
-    std::string error;
-    int status = ServeReadOnly(tree, settings, error);
-    if (status != 0) output.Error(error);
+    std::string problem;
+    int status = ServeReadOnly(tree, settings, problem);
+    if (status != 0) output.Error(problem);
     return status;
 }
 

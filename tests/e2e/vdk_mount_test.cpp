@@ -1,0 +1,166 @@
+// vdk mount for real: the kernel mounts the archive, and what is read there is
+// compared with a full quarrow extraction. Each test unmounts what it mounted.
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/archive_bytes.h"
+#include "support/extraction_fixture.h"
+#include "support/sample_data.h"
+#include "support/target.h"
+
+namespace quarrow::testing {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+bool Mounted(const std::filesystem::path& point) {
+    std::ifstream mounts("/proc/self/mounts");
+    for (std::string device, where, rest; mounts >> device >> where && std::getline(mounts, rest);)
+        if (where == point.string()) return true;
+    return false;
+}
+
+class VdkMount : public ExtractionTest {
+protected:
+    void SetUp() override {
+        if (TargetIsWindows()) return;
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            std::printf("skipped: no /dev/fuse on this machine\n");
+            GTEST_SKIP() << "no /dev/fuse";
+        }
+        point = folder / "mnt";
+        std::filesystem::create_directories(point);
+    }
+    void TearDown() override {
+        // No stale mount is left, whatever the test did.
+        if (!point.empty() && Mounted(point)) RunProgram("/bin/fusermount3", {"-u", "-z", point.string()}, {});
+    }
+    ProgramRun Run(const std::vector<std::string>& arguments, ProgramOptions options = {}) {
+        options.workingFolder = folder.Path();
+        return RunProgram(VdkBinary(), arguments, options);
+    }
+    ProgramRun Mount(const std::string& archive = "in.vdk") { return Run({"mount", archive, "mnt", "-q"}); }
+
+    std::filesystem::path point;
+};
+
+std::vector<std::pair<const char*, Bytes>> Archives() {
+    std::vector<PcEntry> damaged = {PcEntry::Stored(NoiseData(5000, 7)), PcEntry::Compressed(TextLikeData(4000, 8)),
+                                    PcEntry::Stored(ToBytes("short")), PcEntry::Compressed(TextLikeData(700, 9))};
+    damaged[1].header = 6000 | 0x20000000u;
+    damaged[2].header = 9000;
+    return {{"sound", BuildPcArchive(Edition::EditionPcRetail,
+                                     {PcEntry::Compressed(TextLikeData(300000, 4)), PcEntry::Stored(NoiseData(70000, 5)),
+                                      PcEntry::Marker(), PcEntry::Compressed(TextLikeData(9000, 6))})},
+            {"damaged", BuildPcArchive(Edition::EditionPcRetail, damaged)}};
+}
+
+TEST_F(VdkMount, TheMountedTreeIsAFullExtraction) {
+    if (TargetIsWindows()) {
+        folder.Write("in.vdk", ToString(Archives()[0].second));
+        auto run = Run({"mount", "in.vdk", "mnt"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("not available"), std::string::npos) << run.err;
+        return;
+    }
+    for (const auto& [name, archive] : Archives()) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(folder / "in");
+        Extract(archive, "big.txt\r\nsub\\noise.bin\r\n\r\nsub\\deeper\\e3.txt\r\n", Edition::EditionPcRetail);
+        const Files expected = Outputs();
+        auto run = Mount();
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_TRUE(Mounted(point));
+        EXPECT_TRUE(FilesBelow(point) == expected);
+
+        // Modes, sizes and times as a listing shows them.
+        struct stat info {};
+        ASSERT_EQ(::stat((point / "sub").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode, S_IFDIR | 0555);
+        EXPECT_EQ(info.st_uid, ::getuid());
+        for (const auto& [file, bytes] : expected) {
+            ASSERT_EQ(::stat((point / file).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode, S_IFREG | 0444);
+            EXPECT_EQ(static_cast<std::size_t>(info.st_size), bytes.size());
+        }
+
+        // Reads at random offsets, the kernel's page cache bypassed by new opens
+        // of other files in between.
+        std::mt19937 random(7);
+        for (const auto& [file, bytes] : expected) {
+            int fd = ::open((point / file).c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            for (int k = 0; k < 20 && !bytes.empty(); ++k) {
+                std::size_t at = random() % bytes.size(), n = 1 + random() % 5000;
+                std::string got(n, '\0');
+                ssize_t read = ::pread(fd, got.data(), n, static_cast<off_t>(at));
+                ASSERT_GE(read, 0);
+                got.resize(static_cast<std::size_t>(read));
+                EXPECT_EQ(got, bytes.substr(at, n)) << file << " at " << at;
+            }
+            ::close(fd);
+        }
+        auto unmount = Run({"unmount", "mnt"});
+        EXPECT_EQ(unmount.status, 0) << unmount.err;
+        EXPECT_FALSE(Mounted(point));
+    }
+}
+
+TEST_F(VdkMount, ChangesAreRefusedAndUnservableReadsFailAlone) {
+    if (TargetIsWindows()) GTEST_SKIP() << "no mount on Windows";
+    folder.Write("in.vdk", ToString(Archives()[0].second));
+    folder.Write("Retail.txt", "big.txt\r\nsub\\noise.bin\r\n\r\nsub\\e3.txt\r\n");
+    ASSERT_EQ(Mount().status, 0);
+    // The compressed file is read (and cached) before the archive shrinks.
+    EXPECT_EQ(ReadFileBytes(point / "big.txt"), ToString(TextLikeData(300000, 4)));
+
+    errno = 0;
+    EXPECT_LT(::open((point / "big.txt").c_str(), O_WRONLY), 0);
+    EXPECT_EQ(errno, EROFS);
+    EXPECT_LT(::open((point / "new.txt").c_str(), O_WRONLY | O_CREAT, 0644), 0);
+    EXPECT_EQ(errno, EROFS);
+    EXPECT_NE(::mkdir((point / "folder").c_str(), 0755), 0);
+    EXPECT_EQ(errno, EROFS);
+    EXPECT_NE(::rename((point / "big.txt").c_str(), (point / "other.txt").c_str()), 0);
+    EXPECT_EQ(errno, EROFS);
+    EXPECT_NE(::unlink((point / "big.txt").c_str()), 0);
+    EXPECT_EQ(errno, EROFS);
+
+    // The archive shrinks under the mount: the stored file cannot be served, and
+    // the mount stays up for the rest.
+    std::filesystem::resize_file(folder / "in.vdk", 100);
+    int fd = ::open((point / "sub" / "noise.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buffer[4096];
+    errno = 0;
+    EXPECT_LT(::read(fd, buffer, sizeof buffer), 0);
+    EXPECT_EQ(errno, EIO);
+    ::close(fd);
+    EXPECT_TRUE(std::filesystem::is_directory(point / "sub"));
+    EXPECT_EQ(Run({"unmount", "mnt"}).status, 0);
+}
+
+TEST_F(VdkMount, ATerminationSignalUnmounts) {
+    if (TargetIsWindows()) GTEST_SKIP() << "no mount on Windows";
+    folder.Write("in.vdk", ToString(Archives()[0].second));
+    folder.Write("Retail.txt", "a\r\nb\r\n\r\nc\r\n");
+    ProgramOptions options;
+    const std::filesystem::path mounted = point;
+    options.signalWhen = [mounted](int) { return Mounted(mounted); };
+    auto run = Run({"mount", "in.vdk", "mnt", "-f", "-q"}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Mounted(point));
+
+    auto unmounted = Run({"unmount", "mnt"});
+    EXPECT_EQ(unmounted.status, 2);
+    EXPECT_NE(unmounted.err.find("cannot unmount"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarrow::testing
