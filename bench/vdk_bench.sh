@@ -50,7 +50,8 @@ for _ in 1 2 3 4 5 6 7; do
   fresh; t=$(seconds vdk_extract); if [ -z "$x" ] || [ "$(echo "$t < $x" | bc -l)" = 1 ]; then x=$t; fi
 done
 l=$(best "$vdk" list mixed.vdk)
-t=$(best "$vdk" test mixed.vdk)
+t=$(best "$vdk" test --threads 1 mixed.vdk)
+t2=$(best "$vdk" test --threads 2 mixed.vdk)
 c=$(best "$vdk" cat mixed.vdk "$last")
 fresh; x1=$(best vdk_extract "$last")
 fresh; extract >/dev/null; vdk_extract
@@ -60,7 +61,8 @@ rm -rf mixed out
 printf 'archive: %s bytes, %s entries\n' "$(stat -c %s mixed.vdk)" "$entries"
 printf 'quarrow (full extraction): %8.3f s\n' "$q"
 printf 'vdk list:                  %8.3f s = %5.1f%% of quarrow (target <= 5%%)\n' "$l" "$(echo "100 * $l / $q" | bc -l)"
-printf 'vdk test:                  %8.3f s = %5.1f%% of quarrow (target <= 60%%)\n' "$t" "$(echo "100 * $t / $q" | bc -l)"
+printf 'vdk test (one thread):     %8.3f s = %5.1f%% of quarrow (target <= 60%%)\n' "$t" "$(echo "100 * $t / $q" | bc -l)"
+printf 'vdk test --threads 2:      %8.3f s = %5.2fx faster than one thread (target >= 1.6x)\n' "$t2" "$(echo "$t / $t2" | bc -l)"
 printf 'vdk cat of the last entry: %8.3f s = %5.1f%% of vdk test (target <= 5%%)\n' "$c" "$(echo "100 * $c / $t" | bc -l)"
 printf 'vdk extract (everything):  %8.3f s = %5.2fx quarrow (target <= 1.1x), peak %s KiB\n' "$x" "$(echo "$x / $q" | bc -l)" "$xm"
 printf 'vdk extract (last entry):  %8.3f s = %5.1f%% of vdk extract (target <= 5%%)\n' "$x1" "$(echo "100 * $x1 / $x" | bc -l)"

@@ -20,6 +20,7 @@ struct ListOptions {
 
 struct TestOptions {
     std::string format = "text";  // text, json
+    unsigned threads = 0;          // 0: one per core
 };
 
 struct CatOptions {

@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
     AddArchiveOptions(testCommand, common);
     AddSelectOptions(testCommand, common);
     testCommand->add_option("--format", test.format, "text or json")->check(CLI::IsMember({"text", "json"}));
+    testCommand->add_option("--threads", test.threads, "Threads that decode (default: one per core; the results are the same)")
+        ->check(CLI::Range(1u, 256u));
 
     CatOptions cat;
     auto* catCommand = app.add_subcommand("cat", "Write one entry to standard output, byte for byte");

@@ -18,6 +18,11 @@ public:
 
     void Advance(std::uint64_t bytes);
     void EntryDone() { ++entriesDone_; }
+    // Brings the counts up to these totals so far (work done on other threads).
+    void Reach(std::uint64_t bytes, std::uint64_t entries) {
+        entriesDone_ = entries;
+        if (bytes > done_) Advance(bytes - done_);
+    }
     // Clears the line (for a note); the next advance draws it again.
     void Finish();
 

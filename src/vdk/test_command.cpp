@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "parallel_verify.h"
 #include "progress_line.h"
 #include "text.h"
 
@@ -15,15 +16,21 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
     std::uint64_t total = 0;
     for (const auto& entry : entries) total += entry.info.Size;
     ProgressLine progress(session.ShowProgress(), total, "testing: ", entries.size());
-    CountingSink discard;
-    ProgressSink counted(discard, progress);
+    std::vector<EntryInfo> infos;
+    infos.reserve(entries.size());
+    for (const ListedEntry& entry : entries) infos.push_back(entry.info);
+    // Each entry's problems are the same on any number of threads; they are
+    // reported in table order.
+    std::vector<std::vector<EntryProblem>> found =
+        VerifyEntries(session.archive(), session.Extents(), infos, ThreadsFor(options.threads),
+                      [&](std::uint64_t bytes, std::uint64_t done) { progress.Reach(bytes, done); });
 
     nlohmann::ordered_json damaged = nlohmann::ordered_json::array();
     std::size_t damagedCount = 0;
     std::string lines;
-    for (const ListedEntry& entry : entries) {
-        std::vector<EntryProblem> problems = session.reader().Verify(entry.info, session.Extents(), &counted);
-        progress.EntryDone();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const ListedEntry& entry = entries[k];
+        std::vector<EntryProblem>& problems = found[k];
         if (entry.path.Safety != PathSafety::Safe)
             problems.insert(problems.begin(), {"unsafe", UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine)});
         if (problems.empty()) continue;

@@ -245,6 +245,31 @@ TEST_F(Vdk, TestPassesWhatPackWritesAndNamesWhatIsDamaged) {
     EXPECT_EQ(report["entries"][0]["problems"][0]["kind"], "truncated");
 }
 
+TEST_F(Vdk, TestGivesTheSameReportOnAnyNumberOfThreads) {
+    std::vector<PcEntry> entries;
+    for (int i = 0; i < 24; ++i)
+        entries.push_back(i % 4 == 0 ? PcEntry::Stored(NoiseData(4000 + 51 * i, i))
+                                     : PcEntry::Compressed(TextLikeData(7000 + 37 * i, i)));
+    Bytes sound = BuildPcArchive(Edition::EditionPcRetail, entries);
+    std::string list;
+    for (int i = 0; i < 24; ++i) list.append(1, 'e').append(std::to_string(i)).append(".bin\r\n");
+    folder.Write("Retail.txt", list);
+    // Sound, and cut at places where the decode cells and the piece buffer carry.
+    for (std::size_t cut : {sound.size(), sound.size() * 2 / 3, sound.size() - 7}) {
+        folder.Write("in.vdk", ToString(Bytes(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(cut))));
+        for (const std::string format : {"text", "json"}) {
+            auto one = Run({"test", "--threads", "1", "--format", format, "in.vdk"});
+            EXPECT_EQ(one.status, cut == sound.size() ? 0 : 1);
+            for (const std::string threads : {"2", "4", "7"}) {
+                auto many = Run({"test", "--threads", threads, "--format", format, "in.vdk"});
+                EXPECT_EQ(many.out, one.out) << cut << " " << threads;
+                EXPECT_EQ(many.err, one.err);
+                EXPECT_EQ(many.status, one.status);
+            }
+        }
+    }
+}
+
 TEST_F(Vdk, CatWritesWhatQuarrowWritesForEveryEntry) {
     // Sound and damaged: a compressed entry that runs on past its stream, a stored
     // one cut by the archive's end (the piece buffer fills it), Mac entries past it.
