@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <fcntl.h>
 
 #include "commands.h"
@@ -7,6 +8,7 @@
 #include "fuzz/harnesses.h"
 #include "fuzz/input_reader.h"
 #include "fuzz/scratch_folder.h"
+#include "platform/paths.h"
 #include "platform/standard_streams.h"
 
 #ifdef _WIN32
@@ -112,7 +114,22 @@ int VdkCommands(const std::uint8_t* data, std::size_t size) {
         }
     }
 
-    // Extraction writes below its folder only, and leaves no temporary file.
+    // Extraction writes below its folder only, and leaves no temporary file: with
+    // later entries written over earlier ones, every file there is the path of an
+    // entry (a name list may well name a file like a temporary one).
+    std::set<std::string> paths;
+    try {
+        vdk::Output quiet(true);
+        vdk::Session session(common, quiet);
+        vdk::Selection everything({}, {}, false);
+        for (const vdk::ListedEntry& entry : session.Entries(everything)) {
+            std::string path;
+            for (const std::string& component : PathComponents(entry.path.Relative))
+                path.append(path.empty() ? "" : "/").append(component);
+            paths.insert(path);
+        }
+    } catch (const Failure&) {
+    }
     for (vdk::CollisionMode mode : {vdk::CollisionMode::Warn, vdk::CollisionMode::Rename}) {
         vdk::ExtractOptions extract;
         extract.outputFolder = (ScratchFolder() / "out").string();
@@ -124,8 +141,11 @@ int VdkCommands(const std::uint8_t* data, std::size_t size) {
         }
         std::error_code error;
         if (!std::filesystem::exists(ScratchFolder() / "out", error)) continue;
-        for (const auto& item : std::filesystem::recursive_directory_iterator(ScratchFolder() / "out"))
-            FUZZ_CHECK(item.path().filename().string().rfind(".quarrow-", 0) != 0);
+        for (const auto& item : std::filesystem::recursive_directory_iterator(ScratchFolder() / "out")) {
+            if (mode != vdk::CollisionMode::Warn || item.is_directory()) continue;
+            const std::string relative = item.path().lexically_relative(ScratchFolder() / "out").generic_string();
+            FUZZ_CHECK(paths.count(relative) == 1);
+        }
         std::filesystem::remove_all(ScratchFolder() / "out");
     }
     return 0;
