@@ -7,20 +7,8 @@
 # the dropped page cache.
 #   bench/mount_bench.sh [WORK_FOLDER]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-work="${1:-$(mktemp -d)}"
-mib=${QUARROW_BENCH_MIB:-520}
-entries=${QUARROW_BENCH_ENTRIES:-4000}
+source "$(dirname "$0")/mixed_archive.sh" "$@"
 cache_mib=256
-
-bash "$root/scripts/setup.sh"
-cmake --preset default -S "$root" >/dev/null
-cmake --build --preset default --target quarrow vdk bench_archive >/dev/null
-quarrow="$root/build/default/src/quarrow"
-vdk="$root/build/default/src/vdk"
-
-cd "$work"
-[ -f mixed.vdk ] || "$root/build/default/tests/bench_archive" make mixed mixed.vdk Retail.txt "$mib" "$entries"
 seconds() { local start end; start=$EPOCHREALTIME; "$@" >/dev/null; end=$EPOCHREALTIME; echo "$end - $start" | bc -l; }
 drop_page_cache() { sync; echo 1 > /proc/sys/vm/drop_caches 2>/dev/null || true; }
 # tar through a pipe: GNU tar reads nothing when its archive is /dev/null itself.

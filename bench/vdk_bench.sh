@@ -6,19 +6,7 @@
 # figure is the best of five runs.
 #   bench/vdk_bench.sh [WORK_FOLDER]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-work="${1:-$(mktemp -d)}"
-mib=${QUARROW_BENCH_MIB:-520}
-entries=${QUARROW_BENCH_ENTRIES:-4000}
-
-bash "$root/scripts/setup.sh"
-cmake --preset default -S "$root" >/dev/null
-cmake --build --preset default --target quarrow vdk bench_archive >/dev/null
-quarrow="$root/build/default/src/quarrow"
-vdk="$root/build/default/src/vdk"
-
-cd "$work"
-[ -f mixed.vdk ] || "$root/build/default/tests/bench_archive" make mixed mixed.vdk Retail.txt "$mib" "$entries"
+source "$(dirname "$0")/mixed_archive.sh" "$@"
 last=$("$vdk" list --format tsv mixed.vdk | tail -n 1 | cut -f7)
 
 best() { # command...: the best wall seconds of five runs (bash's clock: no process to start)

@@ -1,0 +1,17 @@
+# Sourced by the vdk benchmarks: builds quarrow and vdk, and makes the mixed archive
+# of about 300 MB (520 MiB unpacked, 4000 entries: two thirds compressed text, one
+# third stored noise) in the work folder, which it enters. Sets root, work, quarrow
+# and vdk. QUARROW_BENCH_MIB and QUARROW_BENCH_ENTRIES change the size.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+work="${1:-$(mktemp -d)}"
+mib=${QUARROW_BENCH_MIB:-520}
+entries=${QUARROW_BENCH_ENTRIES:-4000}
+
+bash "$root/scripts/setup.sh"
+cmake --preset default -S "$root" >/dev/null
+cmake --build --preset default --target quarrow vdk bench_archive >/dev/null
+quarrow="$root/build/default/src/quarrow"
+vdk="$root/build/default/src/vdk"
+
+cd "$work"
+[ -f mixed.vdk ] || "$root/build/default/tests/bench_archive" make mixed mixed.vdk Retail.txt "$mib" "$entries"
