@@ -35,20 +35,30 @@ int ServeReadOnly(ReadOnlyTree& tree, const MountSettings& settings, std::string
         error = "cannot set up the file system (see the -o options)";
         return 2;
     }
+    // Signals are caught before the mount exists, so that one arriving at any
+    // moment after it ends the loop and unmounts instead of leaving a stale mount.
+    fuse_session* session = fuse_get_session(system);
+    if (fuse_set_signal_handlers(session) != 0) {
+        fuse_destroy(system);
+        error = "cannot serve the mount";
+        return 2;
+    }
     if (fuse_mount(system, settings.mountPoint.c_str()) != 0) {
+        fuse_remove_signal_handlers(session);
         fuse_destroy(system);
         error = "cannot mount on " + settings.mountPoint;
         return 2;
     }
     // The mount is ready: a script may use it as soon as the command returns.
-    if (fuse_daemonize(settings.foreground ? 1 : 0) != 0 || fuse_set_signal_handlers(fuse_get_session(system)) != 0) {
+    if (fuse_daemonize(settings.foreground ? 1 : 0) != 0) {
+        fuse_remove_signal_handlers(session);
         fuse_unmount(system);
         fuse_destroy(system);
         error = "cannot serve the mount";
         return 2;
     }
     int result = fuse_loop(system);
-    fuse_remove_signal_handlers(fuse_get_session(system));
+    fuse_remove_signal_handlers(session);
     fuse_unmount(system);
     fuse_destroy(system);
     fuse_opt_free_args(&args);
