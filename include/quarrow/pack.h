@@ -4,8 +4,9 @@
 //
 // Planning decides which file each table entry comes from and collects notes for
 // the user (a missing file leaves its entry absent, a Mac file whose name an
-// extraction would not give back). Writing goes to a temporary file beside the
-// target, renamed into place once complete; on any failure the temporary file is
+// extraction would not give back). Entries are read and encoded side by side on
+// as many threads as asked, a few at a time, and written in table order. Writing
+// goes to a temporary file beside the target, renamed into place once complete; on any failure the temporary file is
 // removed and an existing archive is left as it was. Failures raise EPackError
 // (and EFOpenError for an input file that cannot be read).
 #pragma once
@@ -26,6 +27,9 @@ struct PackOptions {
     std::string OutputPath;
     bool Compress = true;     // demo and PC editions; an entry that does not shrink is stored
     CompressionLevel Level = CompressionLevel::Fast;
+    // Entries are read and encoded on this many threads and written in table
+    // order: the archive is the same for any number.
+    unsigned Threads = 1;
 };
 
 struct PlannedEntry {

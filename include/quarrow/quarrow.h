@@ -11,6 +11,7 @@
 #include "quarrow/file_sink.h"
 #include "quarrow/lz_encoder.h"
 #include "quarrow/name_list.h"
+#include "quarrow/ordered_work.h"
 #include "quarrow/output_folder.h"
 #include "quarrow/pack.h"
 #include "quarrow/verify.h"

@@ -49,6 +49,7 @@ struct MountCommandOptions {
 struct PackCommandOptions {
     PackOptions pack;
     bool quiet = false;
+    unsigned threads = 0;  // 0: one per core
 };
 
 int RunList(const CommonOptions& common, const ListOptions& options);

@@ -157,6 +157,8 @@ int main(int argc, char** argv) {
     packCommand->add_option("-L,--level", level, "fast (greedy matching, the default) or best (optimal parsing)")
         ->check(CLI::IsMember({"fast", "best"}));
     packCommand->add_flag("-q,--quiet", pack.quiet, "No notes on standard error");
+    packCommand->add_option("--threads", pack.threads, "Threads that encode (default: one per core; the archive is the same)")
+        ->check(CLI::Range(1u, 256u));
 
     std::string helpTopic;
     auto* helpCommand = app.add_subcommand("help", "Show the help of vdk or of a command");

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "commands.h"
+#include "thread_count.h"
 
 namespace quarrow::vdk {
 namespace {
@@ -42,7 +43,9 @@ int RunPack(const PackCommandOptions& options) {
         for (const auto& note : plan.Notes) output.Note(note);
         throw CannotRun("no file to pack in " + options.pack.InputFolder + ": no archive written");
     }
-    PackSummary summary = WriteArchive(options.pack, plan);
+    PackOptions packing = options.pack;
+    packing.Threads = ThreadsFor(options.threads);
+    PackSummary summary = WriteArchive(packing, plan);
     for (const auto& note : summary.Notes) output.Note(note);
     output.Data(options.pack.OutputPath + ": " + std::to_string(summary.Entries) + " entries, " +
                 std::to_string(summary.Present) + " files, " + std::to_string(summary.UnpackedBytes) +

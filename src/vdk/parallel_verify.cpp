@@ -28,11 +28,6 @@ private:
 
 }  // namespace
 
-unsigned ThreadsFor(unsigned requested) {
-    if (requested > 0) return requested;
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 std::vector<std::vector<EntryProblem>> VerifyEntries(
     const Archive& archive, const EntryExtents& extents, const std::vector<EntryInfo>& entries, unsigned threads,
     const std::function<void(std::uint64_t bytes, std::uint64_t entries)>& progress) {

@@ -13,9 +13,6 @@
 
 namespace quarrow::vdk {
 
-// The threads to use for `requested` (0: one per core).
-unsigned ThreadsFor(unsigned requested);
-
 // Verify's problems for each entry, in the order given. The calling thread waits
 // and calls `progress` (when given) with the bytes and entries done so far, about
 // ten times a second and once at the end. A failure on a worker is raised here,

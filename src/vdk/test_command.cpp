@@ -4,6 +4,7 @@
 #include "parallel_verify.h"
 #include "progress_line.h"
 #include "text.h"
+#include "thread_count.h"
 
 namespace quarrow::vdk {
 

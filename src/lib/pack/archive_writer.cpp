@@ -5,6 +5,7 @@
 #include "platform/file_stream.h"
 #include "quarrow/entry_paths.h"
 #include "quarrow/failure.h"
+#include "quarrow/ordered_work.h"
 #include "quarrow/pack.h"
 
 namespace quarrow {
@@ -52,7 +53,12 @@ public:
         if (!options_.Compress) RefuseWhatCannotFit(headSize);
         out.Seek(headSize);
         position_ = headSize;
-        for (std::size_t i = 0; i < entries_.size(); ++i) WriteEntry(out, i);
+        // A few entries ahead per thread keep every thread busy while the writer
+        // waits for a long one, and bound the memory held.
+        const std::size_t ahead = 2 * std::size_t{std::max(1u, options_.Threads)};
+        InOrder<EntryBytes>(
+            entries_.size(), options_.Threads, ahead, [&](std::size_t i) { return Prepare(i); },
+            [&](std::size_t i, EntryBytes& bytes) { WriteEntry(out, i, bytes); });
         out.Seek(0);
         Put(out, head_.data(), head_.size());
         summary_.Entries = entries_.size();
@@ -61,7 +67,34 @@ public:
     }
 
 private:
-    void WriteEntry(FileStream& out, std::size_t i) {
+    // What an entry puts in the archive: its file's bytes, or their encoding.
+    struct EntryBytes {
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t size = 0;
+        bool compressed = false;
+    };
+
+    // Runs on any thread: reads only the entry's own file.
+    EntryBytes Prepare(std::size_t i) const {
+        const PlannedEntry& entry = entries_[i];
+        if (!entry.Present) return {};
+        auto file = FileStream::OpenRead(entry.Source);
+        const std::uint64_t largest = mac_ ? kLargestMacEntry : layout::kLargestUnpackedSize;
+        if (file->Size() > largest) TooLarge(i, entry, file->Size(), largest);
+        EntryBytes prepared;
+        prepared.bytes = ReadWhole(*file);
+        prepared.size = static_cast<std::uint32_t>(prepared.bytes.size());
+        if (!mac_ && options_.Compress) {
+            std::vector<std::uint8_t> stream = LzEncode(prepared.bytes, options_.Level);
+            if (stream.size() < prepared.bytes.size()) {
+                prepared.bytes = std::move(stream);
+                prepared.compressed = true;
+            }
+        }
+        return prepared;
+    }
+
+    void WriteEntry(FileStream& out, std::size_t i, const EntryBytes& prepared) {
         const std::size_t slot = layout::TableStart(options_.Edition) + i * (mac_ ? layout::kMacPairSize : layout::kWordSize);
         const PlannedEntry& entry = entries_[i];
         if (!entry.Present) {
@@ -70,37 +103,29 @@ private:
             else PutWord(head_, slot, layout::kNoEntry, false);
             return;
         }
-        auto file = FileStream::OpenRead(entry.Source);
-        const std::uint64_t largest = mac_ ? kLargestMacEntry : layout::kLargestUnpackedSize;
-        if (file->Size() > largest) TooLarge(i, entry, file->Size(), largest);
-        std::vector<std::uint8_t> data = ReadWhole(*file);
         summary_.Present += 1;
-        summary_.UnpackedBytes += data.size();
+        summary_.UnpackedBytes += prepared.size;
         const auto offset = static_cast<std::uint32_t>(position_);
 
         if (mac_) {
             PutWord(head_, slot, offset, true);
             // The size only marks the entry present: its extent runs to the next offset,
             // so an empty file keeps a size of 1 and still comes back empty.
-            PutWord(head_, slot + 4, std::max<std::uint32_t>(1, static_cast<std::uint32_t>(data.size())), true);
-            std::string expected = std::to_string(i) + GuessExtension(static_cast<std::uint32_t>(i), data.data(),
-                                                                       static_cast<std::uint32_t>(data.size()));
+            PutWord(head_, slot + 4, std::max<std::uint32_t>(1, prepared.size), true);
+            std::string expected = std::to_string(i) + GuessExtension(static_cast<std::uint32_t>(i), prepared.bytes.data(),
+                                                                       prepared.size);
             if (std::filesystem::path(entry.Source).filename().string() != expected)
                 summary_.Notes.push_back(entry.Source + " is extracted as " + expected);
-            Append(out, data.data(), data.size());
+            Append(out, prepared.bytes.data(), prepared.bytes.size());
             return;
         }
 
         PutWord(head_, slot, offset, false);
-        std::vector<std::uint8_t> stream;
-        if (options_.Compress) stream = LzEncode(data, options_.Level);
-        const bool compressed = options_.Compress && stream.size() < data.size();
-        std::uint32_t header = static_cast<std::uint32_t>(data.size()) | (compressed ? layout::kCompressedFlag : 0);
+        std::uint32_t header = prepared.size | (prepared.compressed ? layout::kCompressedFlag : 0);
         std::uint8_t headerBytes[4];
         layout::StoreLittleEndian32(header, headerBytes);
         Append(out, headerBytes, sizeof headerBytes);
-        if (compressed) Append(out, stream.data(), stream.size());
-        else Append(out, data.data(), data.size());
+        Append(out, prepared.bytes.data(), prepared.bytes.size());
     }
 
     // Stored entries keep their size, so an archive too large for the format is
@@ -116,7 +141,7 @@ private:
         if (total > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
     }
 
-    [[noreturn]] void TooLarge(std::size_t i, const PlannedEntry& entry, std::uint64_t size, std::uint64_t largest) {
+    [[noreturn]] static void TooLarge(std::size_t i, const PlannedEntry& entry, std::uint64_t size, std::uint64_t largest) {
         Raise<EPackError>("entry " + std::to_string(i) + " (" + entry.Source + ") is too large for the archive: " +
                           std::to_string(size) + " bytes, at most " + std::to_string(largest));
     }

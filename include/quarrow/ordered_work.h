@@ -1,0 +1,104 @@
+// Work on several threads whose results are used one by one, in order: packing
+// encodes entries side by side and writes them in table order, extraction writes
+// files side by side and reports them in table order.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace quarrow {
+
+// Calls work(i) for every i in [0, count) on `threads` threads, and use(i, result)
+// on the calling thread for i = 0, 1, 2, ... in turn. At most `ahead` results are
+// in progress or waiting beside the one in use, so memory stays bounded whatever
+// the count. An exception from work(i) is raised here when i's turn comes, after
+// every earlier result was used, exactly as on one thread; an exception from use()
+// ends the run (work in progress finishes first). With one thread everything runs
+// on the calling thread.
+template <class Result, class Work, class Use>
+void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work, Use&& use) {
+    if (threads <= 1 || count <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            Result result = work(i);
+            use(i, result);
+        }
+        return;
+    }
+    ahead = std::max<std::size_t>(ahead, 1);
+    struct Slot {
+        std::optional<Result> result;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+    std::vector<Slot> slots(ahead);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t next = 0;  // the next index a worker takes
+    std::size_t turn = 0;  // the next index to be used
+    bool stop = false;
+
+    auto worker = [&] {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            changed.wait(hold, [&] { return stop || next >= count || next < turn + ahead; });
+            if (stop || next >= count) return;
+            const std::size_t i = next++;
+            hold.unlock();
+            std::optional<Result> result;
+            std::exception_ptr failure;
+            try {
+                result.emplace(work(i));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            hold.lock();
+            Slot& slot = slots[i % ahead];
+            slot.result = std::move(result);
+            slot.failure = failure;
+            slot.done = true;
+            changed.notify_all();
+        }
+    };
+
+    std::vector<std::thread> workers;
+    // Whatever ends the run, no worker outlives it.
+    struct Joiner {
+        std::vector<std::thread>& workers;
+        std::mutex& lock;
+        std::condition_variable& changed;
+        bool& stop;
+        ~Joiner() {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                stop = true;
+            }
+            changed.notify_all();
+            for (std::thread& t : workers) t.join();
+        }
+    } joiner{workers, lock, changed, stop};
+    for (unsigned t = 0; t < threads && t < count; ++t) workers.emplace_back(worker);
+
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<Result> result;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            Slot& slot = slots[i % ahead];
+            changed.wait(hold, [&] { return slot.done; });
+            if (slot.failure) std::rethrow_exception(slot.failure);
+            result = std::move(slot.result);
+            slot = Slot{};
+            ++turn;
+        }
+        changed.notify_all();
+        use(i, *result);
+    }
+}
+
+}  // namespace quarrow
