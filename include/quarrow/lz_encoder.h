@@ -9,8 +9,8 @@
 namespace quarrow {
 
 enum class CompressionLevel {
-    Fast,  // greedy: the longest match found at each position
-    Best,  // optimal parsing: the fewest bits for the matches found, deeper search
+    Fast,  // greedy: a long match from a shallow search at each position
+    Best,  // optimal parsing: the fewest bits, over the longest match at every position
 };
 
 // Decodes back to exactly `data` whatever follows the stream: bytes that the decoder

@@ -223,9 +223,10 @@ TEST_F(Vdk, TestPassesWhatPackWritesAndNamesWhatIsDamaged) {
         }
     }
 
-    // Cut inside the compressed entry: it falls short; a line leads out.
+    // Cut inside the compressed entry: it falls short; a line leads out. Noise
+    // encodes to literals only, so the cut falls between items whatever the encoder.
     Bytes archive = BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("fine")),
-                                                              PcEntry::Compressed(TextLikeData(9000, 6))});
+                                                              PcEntry::Compressed(NoiseData(9000, 6))});
     archive.resize(archive.size() - 100);
     folder.Write("cut.vdk", ToString(archive));
     folder.Write("Retail.txt", "..\\fine.txt\r\nlong.txt\r\n");

@@ -3,115 +3,69 @@
 #include <algorithm>
 
 #include "archive/layout.h"
+#include "pack/match_finders.h"
 
 namespace quarrow {
 namespace {
 
-constexpr std::size_t kWindow = layout::kRingSize;
-using layout::kLongestCopy;
+using encoding::Match;
 using layout::kShortestCopy;
-constexpr std::size_t kHashBits = 15;
-constexpr std::size_t kChainSlots = 2 * kWindow;  // every position within the window keeps its link
-constexpr std::uint32_t kNone = 0xFFFFFFFF;
-constexpr std::size_t kGoodLength = 10;
+
 // Bits an item costs: its control bit and its byte or copy word.
 constexpr std::uint32_t kLiteralBits = 9;
 constexpr std::uint32_t kCopyBits = 17;
 // Optimal parsing works on blocks, so that memory does not grow with the entry.
 constexpr std::size_t kParseBlock = 1 << 20;
 
+// Items into a buffer sized for the worst case (every item a literal), eight
+// items to a control byte.
 class GroupWriter {
 public:
-    explicit GroupWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+    GroupWriter(std::vector<std::uint8_t>& out, std::size_t inputSize) : out_(out) {
+        out_.resize(inputSize + inputSize / 8 + 1);
+        next_ = out_.data();
+    }
 
     void Literal(std::uint8_t byte) {
         Item(true);
-        out_.push_back(byte);
+        *next_++ = byte;
     }
-    // A copy from the ring position that output position `source` occupies.
+    // A copy from the ring position that input position `source` occupies.
     void Copy(std::size_t source, std::size_t length) {
         Item(false);
-        std::size_t word = (source % kWindow) | ((length - kShortestCopy) << layout::kCopyLengthShift);
-        out_.push_back(static_cast<std::uint8_t>(word));
-        out_.push_back(static_cast<std::uint8_t>(word >> 8));
+        std::size_t word = (source % layout::kRingSize) | ((length - kShortestCopy) << layout::kCopyLengthShift);
+        next_[0] = static_cast<std::uint8_t>(word);
+        next_[1] = static_cast<std::uint8_t>(word >> 8);
+        next_ += 2;
+    }
+    // The worst case is rarely needed: give back what the stream does not use.
+    void Finish() {
+        out_.resize(static_cast<std::size_t>(next_ - out_.data()));
+        out_.shrink_to_fit();
     }
 
 private:
     void Item(bool literal) {
         if (bit_ == 8) {
-            control_ = out_.size();
-            out_.push_back(0);
+            control_ = next_++;
+            *control_ = 0;
             bit_ = 0;
         }
-        if (literal) out_[control_] |= static_cast<std::uint8_t>(1u << bit_);
+        if (literal) *control_ |= static_cast<std::uint8_t>(1u << bit_);
         ++bit_;
     }
 
     std::vector<std::uint8_t>& out_;
-    std::size_t control_ = 0;
+    std::uint8_t* next_ = nullptr;
+    std::uint8_t* control_ = nullptr;
     int bit_ = 8;
 };
 
-// Hash chains over the last window of positions.
-class MatchFinder {
-public:
-    MatchFinder(std::span<const std::uint8_t> data, int depth)
-        : data_(data), depth_(depth), head_(std::size_t{1} << kHashBits, kNone), previous_(kChainSlots, kNone) {}
-
-    struct Match {
-        std::size_t length = 0;
-        std::size_t source = 0;
-    };
-
-    // The longest match for `at` that ends by `limit`, among the candidates the depth allows.
-    Match Longest(std::size_t at, std::size_t limit) const {
-        Match best;
-        std::size_t longest = std::min(kLongestCopy, limit - at);
-        if (longest < kShortestCopy) return best;
-        int depth = depth_;
-        bool shortened = false;
-        for (std::uint32_t candidate = head_[Hash(at)]; candidate != kNone && depth-- > 0;
-             candidate = previous_[candidate % kChainSlots]) {
-            if (candidate >= at || at - candidate > kWindow) break;
-            std::size_t length = 0;
-            while (length < longest && data_[candidate + length] == data_[at + length]) ++length;
-            if (length > best.length) {
-                best = {length, candidate};
-                if (length == longest) break;
-                // A long match rarely gets much longer: search less deep for it.
-                if (length >= kGoodLength && !shortened) {
-                    depth /= 4;
-                    shortened = true;
-                }
-            }
-        }
-        return best;
-    }
-
-    void Insert(std::size_t at) {
-        if (at + kShortestCopy > data_.size()) return;
-        std::size_t hash = Hash(at);
-        previous_[at % kChainSlots] = head_[hash];
-        head_[hash] = static_cast<std::uint32_t>(at);
-    }
-
-private:
-    std::size_t Hash(std::size_t at) const {
-        std::uint32_t v = std::uint32_t{data_[at]} | std::uint32_t{data_[at + 1]} << 8 | std::uint32_t{data_[at + 2]} << 16;
-        return (v * 2654435761u) >> (32 - kHashBits);
-    }
-
-    std::span<const std::uint8_t> data_;
-    int depth_;
-    std::vector<std::uint32_t> head_;
-    std::vector<std::uint32_t> previous_;
-};
-
 void EncodeGreedy(std::span<const std::uint8_t> data, GroupWriter& writer) {
-    MatchFinder finder(data, 32);
+    encoding::ChainFinder finder(data);
     std::size_t at = 0;
     while (at < data.size()) {
-        auto match = finder.Longest(at, data.size());
+        Match match = finder.Find(at, data.size());
         if (match.length >= kShortestCopy) {
             writer.Copy(match.source, match.length);
             for (std::size_t k = 0; k < match.length; ++k) finder.Insert(at + k);
@@ -125,10 +79,12 @@ void EncodeGreedy(std::span<const std::uint8_t> data, GroupWriter& writer) {
 }
 
 // For each block: the longest match at every position, then the cheapest way
-// through the block by literals and copies of any length up to that match.
+// through the block by literals and copies of any length up to that match. A
+// shorter copy from the same source is a match too, so the longest is all the
+// parse needs.
 void EncodeOptimal(std::span<const std::uint8_t> data, GroupWriter& writer) {
-    MatchFinder finder(data, 512);
-    std::vector<MatchFinder::Match> matches;
+    encoding::TreeFinder finder(data);
+    std::vector<Match> matches;
     std::vector<std::uint32_t> cost;
     std::vector<std::uint8_t> step;
     for (std::size_t start = 0; start < data.size(); start += kParseBlock) {
@@ -136,8 +92,9 @@ void EncodeOptimal(std::span<const std::uint8_t> data, GroupWriter& writer) {
         std::size_t n = end - start;
         matches.assign(n, {});
         for (std::size_t at = start; at < end; ++at) {
-            matches[at - start] = finder.Longest(at, end);
-            finder.Insert(at);
+            Match match = finder.FindAndInsert(at);
+            match.length = std::min(match.length, end - at);  // copies stay within the block
+            if (match.length >= kShortestCopy) matches[at - start] = match;
         }
         cost.assign(n + 1, 0);
         step.assign(n, 1);
@@ -167,10 +124,10 @@ void EncodeOptimal(std::span<const std::uint8_t> data, GroupWriter& writer) {
 
 std::vector<std::uint8_t> LzEncode(std::span<const std::uint8_t> data, CompressionLevel level) {
     std::vector<std::uint8_t> out;
-    out.reserve(data.size() / 2 + 16);
-    GroupWriter writer(out);
+    GroupWriter writer(out, data.size());
     if (level == CompressionLevel::Best) EncodeOptimal(data, writer);
     else EncodeGreedy(data, writer);
+    writer.Finish();
     return out;
 }
 

@@ -1,0 +1,80 @@
+// The encoder's match finders: every match is real, within reach and no longer
+// than a copy holds, and the best level's trees find the longest there is.
+#include "pack/match_finders.h"
+
+#include <gtest/gtest.h>
+
+#include "decode/decompress.h"
+#include "quarrow/lz_encoder.h"
+#include "support/archive_builder.h"
+#include "support/memory_streams.h"
+#include "support/sample_data.h"
+
+namespace quarrow::testing {
+namespace {
+
+using encoding::Match;
+
+Bytes Mixed(std::size_t each, std::uint32_t seed) {
+    Bytes data;
+    for (const Bytes& part : {TextLikeData(each, seed), RunData(each, seed), BinaryLikeData(each, seed),
+                              NoiseData(each / 4, seed), TextLikeData(each, seed)})
+        data.insert(data.end(), part.begin(), part.end());
+    return data;
+}
+
+std::size_t LongestWithinReach(const Bytes& data, std::size_t at) {
+    const std::size_t longest = std::min(layout::kLongestCopy, data.size() - at);
+    std::size_t best = 0;
+    for (std::size_t from = at > encoding::kReach ? at - encoding::kReach : 0; from < at; ++from) {
+        std::size_t n = 0;
+        while (n < longest && data[from + n] == data[at + n]) ++n;
+        best = std::max(best, n);
+    }
+    return best < layout::kShortestCopy ? 0 : best;
+}
+
+void ExpectReal(const Bytes& data, std::size_t at, const Match& match) {
+    if (match.length == 0) return;
+    ASSERT_GE(match.length, layout::kShortestCopy);
+    ASSERT_LE(match.length, layout::kLongestCopy);
+    ASSERT_LT(match.source, at);
+    ASSERT_LE(at - match.source, encoding::kReach);
+    ASSERT_TRUE(std::equal(data.begin() + match.source, data.begin() + match.source + match.length, data.begin() + at))
+        << at;
+}
+
+TEST(MatchFinders, TreesFindTheLongestMatchAndChainsOnlyRealOnes) {
+    for (std::uint32_t seed : {1u, 2u}) {
+        const Bytes data = Mixed(2500, seed);
+        encoding::TreeFinder trees(data);
+        encoding::ChainFinder chains(data);
+        for (std::size_t at = 0; at < data.size(); ++at) {
+            Match best = trees.FindAndInsert(at);
+            ExpectReal(data, at, best);
+            ASSERT_EQ(best.length, LongestWithinReach(data, at)) << "at " << at << " of " << data.size();
+            Match fast = chains.Find(at, data.size());
+            ExpectReal(data, at, fast);
+            ASSERT_LE(fast.length, best.length);
+            chains.Insert(at);
+        }
+    }
+}
+
+// Entries larger than the optimal parse's block, and the last bytes of each.
+TEST(MatchFinders, LargeInputsRoundTripAtBothLevels) {
+    const Bytes data = Mixed(300000, 3);
+    for (auto level : {CompressionLevel::Fast, CompressionLevel::Best}) {
+        Bytes stream = LzEncode(data, level);
+        EXPECT_LT(stream.size(), data.size() / 2);
+        MemorySource source(stream);
+        MemorySink sink;
+        DecodeCells cells;
+        DecompressEntry(source, sink, static_cast<std::uint32_t>(stream.size() + 4), static_cast<std::uint32_t>(data.size()),
+                        cells);
+        EXPECT_TRUE(sink.Bytes() == data);
+    }
+}
+
+}  // namespace
+}  // namespace quarrow::testing
