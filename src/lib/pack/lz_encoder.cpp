@@ -1,6 +1,7 @@
 #include "quarrow/lz_encoder.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "archive/layout.h"
 #include "pack/match_finders.h"
@@ -17,14 +18,13 @@ constexpr std::uint32_t kCopyBits = 17;
 // Optimal parsing works on blocks, so that memory does not grow with the entry.
 constexpr std::size_t kParseBlock = 1 << 20;
 
-// Items into a buffer sized for the worst case (every item a literal), eight
-// items to a control byte.
+// Items into a buffer of the worst case's size (every item a literal), eight
+// items to a control byte. The buffer is left unfilled, so that only the pages
+// the stream reaches are ever touched.
 class GroupWriter {
 public:
-    GroupWriter(std::vector<std::uint8_t>& out, std::size_t inputSize) : out_(out) {
-        out_.resize(inputSize + inputSize / 8 + 1);
-        next_ = out_.data();
-    }
+    explicit GroupWriter(std::size_t inputSize)
+        : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(inputSize + inputSize / 8 + 1)), next_(buffer_.get()) {}
 
     void Literal(std::uint8_t byte) {
         Item(true);
@@ -38,11 +38,7 @@ public:
         next_[1] = static_cast<std::uint8_t>(word >> 8);
         next_ += 2;
     }
-    // The worst case is rarely needed: give back what the stream does not use.
-    void Finish() {
-        out_.resize(static_cast<std::size_t>(next_ - out_.data()));
-        out_.shrink_to_fit();
-    }
+    std::vector<std::uint8_t> Stream() const { return {buffer_.get(), next_}; }
 
 private:
     void Item(bool literal) {
@@ -55,8 +51,8 @@ private:
         ++bit_;
     }
 
-    std::vector<std::uint8_t>& out_;
-    std::uint8_t* next_ = nullptr;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::uint8_t* next_;
     std::uint8_t* control_ = nullptr;
     int bit_ = 8;
 };
@@ -123,12 +119,10 @@ void EncodeOptimal(std::span<const std::uint8_t> data, GroupWriter& writer) {
 }  // namespace
 
 std::vector<std::uint8_t> LzEncode(std::span<const std::uint8_t> data, CompressionLevel level) {
-    std::vector<std::uint8_t> out;
-    GroupWriter writer(out, data.size());
+    GroupWriter writer(data.size());
     if (level == CompressionLevel::Best) EncodeOptimal(data, writer);
     else EncodeGreedy(data, writer);
-    writer.Finish();
-    return out;
+    return writer.Stream();
 }
 
 }  // namespace quarrow
