@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -20,10 +21,11 @@ namespace quarrow {
 // in progress or waiting beside the one in use, so memory stays bounded whatever
 // the count. An exception from work(i) is raised here when i's turn comes, after
 // every earlier result was used, exactly as on one thread; an exception from use()
-// ends the run (work in progress finishes first). With one thread everything runs
-// on the calling thread.
-template <class Result, class Work, class Use>
-void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work, Use&& use) {
+// ends the run (work in progress finishes first). While it waits for a result the
+// calling thread calls waiting() about ten times a second (to show progress, say).
+// With one thread everything runs on the calling thread.
+template <class Result, class Work, class Use, class Waiting>
+void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work, Use&& use, Waiting&& waiting) {
     if (threads <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
             Result result = work(i);
@@ -90,7 +92,11 @@ void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work
         {
             std::unique_lock<std::mutex> hold(lock);
             Slot& slot = slots[i % ahead];
-            changed.wait(hold, [&] { return slot.done; });
+            while (!changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return slot.done; })) {
+                hold.unlock();
+                waiting();
+                hold.lock();
+            }
             if (slot.failure) std::rethrow_exception(slot.failure);
             result = std::move(slot.result);
             slot = Slot{};
@@ -99,6 +105,11 @@ void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work
         changed.notify_all();
         use(i, *result);
     }
+}
+
+template <class Result, class Work, class Use>
+void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work, Use&& use) {
+    InOrder<Result>(count, threads, ahead, std::forward<Work>(work), std::forward<Use>(use), [] {});
 }
 
 }  // namespace quarrow

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ private:
     bool committed_ = false;
 };
 
+// Probe and Begin may be called from several threads at once; each PendingFile
+// belongs to one thread at a time.
 class OutputFolder {
 public:
     // Creates the folder with its parents where missing. Raises EFCreateError.
@@ -84,6 +87,7 @@ private:
     // The folders reached lately stay open (a few dozen at most), so that entries
     // spread over a handful of folders cost no walk each.
     std::map<std::vector<std::string>, std::shared_ptr<const FolderHandle>> open_;
+    std::mutex walking_;  // over open_: files are begun from several threads
 };
 
 }  // namespace quarrow

@@ -37,6 +37,7 @@ struct ExtractOptions {
     bool junkPaths = false;
     bool verbose = false;
     bool followLinks = false;
+    unsigned threads = 0;  // 0: one per core
 };
 
 struct MountCommandOptions {

@@ -1,13 +1,18 @@
 // vdk extract: the selected entries below an output folder, each written under a
-// temporary name and renamed into place once complete.
+// temporary name and renamed into place once complete, on several threads.
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "commands.h"
 #include "extract_plan.h"
 #include "platform/stop_requests.h"
 #include "progress_line.h"
 #include "text.h"
+#include "thread_count.h"
 
 namespace quarrow::vdk {
 namespace {
@@ -48,6 +53,34 @@ private:
         if (StopRequested()) throw Stopped{};
     }
     ByteSink& inner_;
+};
+
+// Passes bytes on and counts them into a counter that another thread reads.
+class CountingSink : public ByteSink {
+public:
+    CountingSink(ByteSink& inner, std::atomic<std::uint64_t>& count) : inner_(inner), count_(count) {}
+
+    void Write(const std::uint8_t* bytes, std::size_t n) override {
+        inner_.Write(bytes, n);
+        Add(n);
+    }
+    void WriteZeros(std::uint64_t n) override {
+        inner_.WriteZeros(n);
+        Add(n);
+    }
+    void Extend(std::uint64_t n) override {
+        inner_.Extend(n);
+        Add(n);
+    }
+    void CopyFrom(const ArchiveSource& source, std::uint64_t offset, std::uint64_t n) override {
+        inner_.CopyFrom(source, offset, n);
+        Add(n);
+    }
+
+private:
+    void Add(std::uint64_t n) { count_.fetch_add(n, std::memory_order_relaxed); }
+    ByteSink& inner_;
+    std::atomic<std::uint64_t>& count_;
 };
 
 // Problems that mean the file differs from what was packed; an overlap is how some
@@ -170,71 +203,125 @@ private:
         } catch (const Failure& failure) {
             throw CannotRun(failure.Message());
         }
+        std::vector<const Job*> writes;
         std::uint64_t total = 0;
-        std::size_t count = 0;
         for (const Job& job : jobs_) {
             if (job.unsafe) continue;
             total += job.entry->info.Size;
-            ++count;
+            writes.push_back(&job);
         }
-        ProgressLine progress(session_.ShowProgress(), total, "extracting: ", count);
+        ProgressLine progress(session_.ShowProgress(), total, "extracting: ", writes.size());
+        std::atomic<std::uint64_t> bytes{0};
+        std::uint64_t done = 0;
         int status = 0;
-        for (const Job& job : jobs_) {
-            if (job.unsafe) continue;
-            if (StopRequested()) {
-                progress.Finish();
-                output_.Error("stopped before " + Label(*job.entry));
-                return 2;
-            }
-            try {
-                if (!WriteOne(*folder, job, progress)) status = 1;
-            } catch (const Stopped&) {
-                progress.Finish();
-                output_.Error(Label(*job.entry) + ": stopped while writing it; nothing written under its name");
-                return 2;
-            } catch (const EDiskFull& failure) {
-                progress.Finish();
-                output_.Error(Label(*job.entry) + ": " + failure.Message() + "; nothing written under its name, stopped");
-                return 2;
-            } catch (const Failure& failure) {
-                progress.Finish();
-                output_.Error(Label(*job.entry) + ": " + failure.Message());
-                status = 1;
-            }
-            progress.EntryDone();
+        // Files are written side by side and named, and reported, in table order.
+        // An entry that meets an earlier one's path waits for it and is written
+        // here, in turn, so that what is on disk is what one thread leaves.
+        const unsigned threads = ThreadsFor(options_.threads);
+        try {
+            InOrder<Written>(
+                writes.size(), threads, 2 * std::size_t{threads},
+                [&](std::size_t k) {
+                    if (threads > 1 && writes[k]->target.afterEarlier) {
+                        Written waits;
+                        waits.inTurn = true;
+                        return waits;
+                    }
+                    return Prepare(*folder, *writes[k], bytes);
+                },
+                [&](std::size_t k, Written& written) {
+                    if (written.inTurn) written = Prepare(*folder, *writes[k], bytes);
+                    progress.Reach(bytes.load(), ++done);
+                    status = std::max(status, Finish(*writes[k], written, progress));
+                },
+                [&] { progress.Reach(bytes.load(), done); });
+        } catch (const EndOfRun&) {
+            return 2;
         }
         return status;
     }
 
-    // False where the entry was kept or is damaged (and said so).
-    bool WriteOne(OutputFolder& folder, const Job& job, ProgressLine& progress) {
+    // Raised by Finish for a result that ends the run.
+    struct EndOfRun {};
+
+    // What writing one entry came to: a complete file that is named in table order,
+    // and what to say then.
+    struct Written {
+        std::unique_ptr<PendingFile> file;
+        std::vector<std::pair<bool, std::string>> said;  // (an error?, text), after the file is named
+        int status = 0;
+        bool ends = false;    // the run stops here
+        bool inTurn = false;  // not written yet: waits for the earlier entries
+    };
+
+    // Writes one entry's file under a temporary name; runs on any thread.
+    Written Prepare(OutputFolder& folder, const Job& job, std::atomic<std::uint64_t>& bytes) {
         const ListedEntry& entry = *job.entry;
-        if (options_.keep && folder.Probe(job.target.path) != OutputFolder::Existing::Nothing) {
-            progress.Finish();
-            output_.Note(job.target.path + ": already there, kept");
-            return false;
+        Written written;
+        auto fail = [&](std::string text, int status, bool ends = false) {
+            written.file.reset();
+            written.said = {{true, std::move(text)}};
+            written.status = status;
+            written.ends = ends;
+            return std::move(written);
+        };
+        if (StopRequested()) return fail("stopped before " + Label(entry), 2, true);
+        try {
+            if (options_.keep && folder.Probe(job.target.path) != OutputFolder::Existing::Nothing) {
+                written.said = {{false, job.target.path + ": already there, kept"}};
+                written.status = 1;
+                return written;
+            }
+            written.file = folder.Begin(job.target.path);
+            StoppableSink stoppable(*written.file);
+            CountingSink counted(stoppable, bytes);
+            std::vector<EntryProblem> problems = ReaderOfThisThread().Verify(entry.info, session_.Extents(), &counted);
+            for (const EntryProblem& problem : problems) {
+                // The file is abandoned: nothing of it stays.
+                if (problem.Kind == "negative-length") return fail(Label(entry) + ": " + problem.Detail + "; not written", 1);
+            }
+            for (const EntryProblem& problem : problems) {
+                if (!ChangesTheBytes(problem)) continue;
+                written.said.emplace_back(true, Label(entry) + ": " + problem.Kind + ": " + problem.Detail +
+                                                    " (written as a full run writes it)");
+                written.status = 1;
+            }
+        } catch (const Stopped&) {
+            return fail(Label(entry) + ": stopped while writing it; nothing written under its name", 2, true);
+        } catch (const EDiskFull& failure) {
+            return fail(Label(entry) + ": " + failure.Message() + "; nothing written under its name, stopped", 2, true);
+        } catch (const Failure& failure) {
+            return fail(Label(entry) + ": " + failure.Message(), 1);
         }
-        std::unique_ptr<PendingFile> file = folder.Begin(job.target.path);
-        StoppableSink stoppable(*file);
-        ProgressSink counted(stoppable, progress);
-        std::vector<EntryProblem> problems = session_.reader().Verify(entry.info, session_.Extents(), &counted);
-        for (const EntryProblem& problem : problems) {
-            if (problem.Kind == "negative-length") {
-                progress.Finish();
-                output_.Error(Label(entry) + ": " + problem.Detail + "; not written");
-                return false;  // the file is abandoned: nothing of it stays
+        return written;
+    }
+
+    // Names the entry's file and says what there is to say, on the calling thread.
+    int Finish(const Job& job, Written& written, ProgressLine& progress) {
+        if (written.file) {
+            try {
+                written.file->Commit();
+                if (options_.verbose) output_.Data(job.target.path + "\n");
+            } catch (const Failure& failure) {
+                written.said = {{true, Label(*job.entry) + ": " + failure.Message()}};
+                written.status = 1;
             }
         }
-        file->Commit();
-        if (options_.verbose) output_.Data(job.target.path + "\n");
-        bool sound = true;
-        for (const EntryProblem& problem : problems) {
-            if (!ChangesTheBytes(problem)) continue;
+        for (const auto& [error, text] : written.said) {
             progress.Finish();
-            output_.Error(Label(entry) + ": " + problem.Kind + ": " + problem.Detail + " (written as a full run writes it)");
-            sound = false;
+            if (error) output_.Error(text);
+            else output_.Note(text);
         }
-        return sound;
+        if (written.ends) throw EndOfRun{};
+        return written.status;
+    }
+
+    // Each writing thread reads with an entry reader of its own.
+    EntryReader& ReaderOfThisThread() {
+        std::lock_guard<std::mutex> hold(readersLock_);
+        std::unique_ptr<EntryReader>& reader = readers_[std::this_thread::get_id()];
+        if (!reader) reader = std::make_unique<EntryReader>(session_.archive());
+        return *reader;
     }
 
     const CommonOptions& common_;
@@ -245,6 +332,8 @@ private:
     std::vector<Job> jobs_;
     bool failed_ = false;
     bool collided_ = false;
+    std::mutex readersLock_;
+    std::map<std::thread::id, std::unique_ptr<EntryReader>> readers_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "extract_plan.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/paths.h"
 #include "text.h"
@@ -37,6 +38,8 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
     // The next number to try for a name, so that many entries of one name cost
     // linear time, not quadratic.
     std::unordered_map<std::string, unsigned> nextNumber;
+    // The files and the folders that earlier entries make, as a case-blind system sees them.
+    std::unordered_set<std::string> files, folders;
     for (std::size_t k = 0; k < paths.size(); ++k) {
         std::vector<std::string> components = PathComponents(paths[k], options.namesAreUtf8);
         if (options.junkPaths && components.size() > 1) components.erase(components.begin(), components.end() - 1);
@@ -55,6 +58,14 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
                 entry.renamed = true;
             }
         }
+        const std::string file = Lower(entry.path);
+        entry.afterEarlier = files.count(file) > 0 || folders.count(file) > 0;
+        for (std::size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+            std::string folder = file.substr(0, slash);
+            entry.afterEarlier = entry.afterEarlier || files.count(folder) > 0;
+            folders.insert(std::move(folder));
+        }
+        files.insert(file);
         planned.push_back(std::move(entry));
     }
     return planned;

@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
     extractCommand->add_flag("-v,--verbose", extract.verbose, "Print each path as it is written");
     extractCommand->add_flag("--follow-links", extract.followLinks,
                              "Follow symbolic links found inside the output folder (not followed by default)");
+    extractCommand->add_option("--threads", extract.threads,
+                               "Threads that write files (default: one per core; the files and the report are the same)")
+        ->check(CLI::Range(1u, 256u));
 
     MountCommandOptions mount;
     std::string cacheSize = "256M";

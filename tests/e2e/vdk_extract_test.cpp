@@ -344,5 +344,56 @@ TEST_F(VdkExtract, LowercaseAndJunkPaths) {
                                 {"4.xxx", "the last one"}}));
 }
 
+// Entries that meet at one file, a file where another entry needs a folder, an
+// unsafe line, entries past the list, damage where state carries between entries:
+// the same files, stdout, stderr and exit status for any number of threads.
+TEST_F(VdkExtract, TheFilesAndTheReportAreTheSameOnAnyNumberOfThreads) {
+    std::vector<PcEntry> entries;
+    for (int i = 0; i < 26; ++i)
+        entries.push_back(i % 4 == 0 ? PcEntry::Stored(NoiseData(3000 + 53 * i, i))
+                                     : PcEntry::Compressed(TextLikeData(6000 + 41 * i, i)));
+    Bytes sound = BuildPcArchive(Edition::EditionPcRetail, entries);
+    std::string list;
+    for (int i = 0; i < 24; ++i) {
+        std::string line = "d" + std::to_string(i % 3) + "\\e" + std::to_string(i) + ".bin";
+        if (i == 3 || i == 10) line = "Same.bin";
+        if (i == 15) line = "same.BIN";
+        if (i == 5) line = "dir";
+        if (i == 12) line = "dir\\x.bin";
+        if (i == 7) line = "..\\bad.bin";
+        list += line + "\r\n";
+    }
+    folder.Write("Retail.txt", list);
+    for (std::size_t cut : {sound.size(), sound.size() * 2 / 3, sound.size() - 7}) {
+        folder.Write("in.vdk", ToString(Bytes(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(cut))));
+        for (const std::vector<std::string>& options : {std::vector<std::string>{"-v"}, {"-v", "--collisions=rename"}}) {
+            ProgramRun one, oneKept;
+            Files oneFiles;
+            for (const std::string threads : {"1", "2", "4", "7"}) {
+                std::filesystem::remove_all(folder / "out");
+                std::vector<std::string> arguments = {"in.vdk", "-o", "out", "--threads", threads};
+                arguments.insert(arguments.end(), options.begin(), options.end());
+                auto run = Run(arguments);
+                // Again over what is there, keeping it.
+                arguments.push_back("-k");
+                auto kept = Run(arguments);
+                if (threads == "1") {
+                    EXPECT_EQ(run.status, 1) << run.err;
+                    EXPECT_NE(run.err.find("Cannot create folder"), std::string::npos) << run.err;
+                    one = run, oneKept = kept, oneFiles = Out();
+                    continue;
+                }
+                EXPECT_EQ(run.out, one.out) << cut << " " << threads;
+                EXPECT_EQ(run.err, one.err) << cut << " " << threads;
+                EXPECT_EQ(run.status, one.status);
+                EXPECT_TRUE(Out() == oneFiles) << cut << " " << threads;
+                EXPECT_EQ(kept.out, oneKept.out);
+                EXPECT_EQ(kept.err, oneKept.err);
+                EXPECT_EQ(kept.status, oneKept.status);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quarrow::testing

@@ -51,6 +51,7 @@ std::shared_ptr<const FolderHandle> OutputFolder::HolderOf(const std::vector<std
     constexpr std::size_t kOpenFolders = 64;
     std::vector<std::string> folders(components.begin(), components.end() - 1);
     if (folders.empty()) return root_;
+    std::lock_guard<std::mutex> hold(walking_);
     if (auto found = open_.find(folders); found != open_.end()) return found->second;
     std::shared_ptr<const FolderHandle> at = root_;
     for (const std::string& name : folders) {
