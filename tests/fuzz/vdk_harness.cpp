@@ -1,5 +1,8 @@
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <fcntl.h>
 
@@ -148,6 +151,29 @@ int VdkCommands(const std::uint8_t* data, std::size_t size) {
         }
         std::filesystem::remove_all(ScratchFolder() / "out");
     }
+
+    // Several threads leave exactly the files that one leaves.
+    std::map<std::string, std::string> written[2];
+    for (unsigned threads : {1u, 3u}) {
+        vdk::ExtractOptions extract;
+        extract.outputFolder = (ScratchFolder() / "out").string();
+        extract.threads = threads;
+        Run([&] { return vdk::RunExtract(common, extract); });
+        std::error_code error;
+        if (std::filesystem::exists(ScratchFolder() / "out", error))
+            for (const auto& item : std::filesystem::recursive_directory_iterator(ScratchFolder() / "out")) {
+                std::string& bytes =
+                    written[threads == 1 ? 0 : 1][item.path().lexically_relative(ScratchFolder() / "out").generic_string()];
+                if (item.is_directory()) {
+                    bytes = "/";
+                    continue;
+                }
+                std::ifstream file(item.path(), std::ios::binary);
+                bytes.assign(std::istreambuf_iterator<char>(file), {});
+            }
+        std::filesystem::remove_all(ScratchFolder() / "out");
+    }
+    FUZZ_CHECK(written[0] == written[1]);
     return 0;
 }
 
