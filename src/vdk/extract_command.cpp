@@ -20,11 +20,12 @@ namespace {
 // Raised inside a write once a stop was requested.
 struct Stopped {};
 
-// Passes bytes on, looking for a stop request between pieces; a long copy goes in
-// pieces so that a stop is seen within milliseconds.
+// Passes bytes on, looking for a stop request (or the end of the run, on another
+// thread) between pieces; a long copy goes in pieces so that a stop is seen within
+// milliseconds.
 class StoppableSink : public ByteSink {
 public:
-    explicit StoppableSink(ByteSink& inner) : inner_(inner) {}
+    StoppableSink(ByteSink& inner, const std::atomic<bool>& ended) : inner_(inner), ended_(ended) {}
 
     void Write(const std::uint8_t* bytes, std::size_t n) override {
         Check();
@@ -49,10 +50,11 @@ public:
     }
 
 private:
-    static void Check() {
-        if (StopRequested()) throw Stopped{};
+    void Check() const {
+        if (StopRequested() || ended_.load(std::memory_order_relaxed)) throw Stopped{};
     }
     ByteSink& inner_;
+    const std::atomic<bool>& ended_;
 };
 
 // Passes bytes on and counts them into a counter that another thread reads.
@@ -273,7 +275,7 @@ private:
                 return written;
             }
             written.file = folder.Begin(job.target.path);
-            StoppableSink stoppable(*written.file);
+            StoppableSink stoppable(*written.file, ended_);
             CountingSink counted(stoppable, bytes);
             std::vector<EntryProblem> problems = ReaderOfThisThread().Verify(entry.info, session_.Extents(), &counted);
             for (const EntryProblem& problem : problems) {
@@ -312,7 +314,10 @@ private:
             if (error) output_.Error(text);
             else output_.Note(text);
         }
-        if (written.ends) throw EndOfRun{};
+        if (written.ends) {
+            ended_ = true;  // files still being written are abandoned
+            throw EndOfRun{};
+        }
         return written.status;
     }
 
@@ -332,6 +337,7 @@ private:
     std::vector<Job> jobs_;
     bool failed_ = false;
     bool collided_ = false;
+    std::atomic<bool> ended_{false};
     std::mutex readersLock_;
     std::map<std::thread::id, std::unique_ptr<EntryReader>> readers_;
 };
