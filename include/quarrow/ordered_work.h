@@ -41,15 +41,22 @@ void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work
     };
     std::vector<Slot> slots(ahead);
     std::mutex lock;
-    std::condition_variable changed;
-    std::size_t next = 0;  // the next index a worker takes
-    std::size_t turn = 0;  // the next index to be used
+    // Two conditions, so that each wake-up is one that someone waits for.
+    std::condition_variable resultDone;  // the calling thread waits for the result in turn
+    std::condition_variable roomAhead;   // workers wait for the window to move on
+    std::size_t next = 0;      // the next index a worker takes
+    std::size_t turn = 0;      // the next index to be used
+    std::size_t blocked = 0;   // workers waiting for room
     bool stop = false;
 
     auto worker = [&] {
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
-            changed.wait(hold, [&] { return stop || next >= count || next < turn + ahead; });
+            while (!stop && next < count && next >= turn + ahead) {
+                ++blocked;
+                roomAhead.wait(hold);
+                --blocked;
+            }
             if (stop || next >= count) return;
             const std::size_t i = next++;
             hold.unlock();
@@ -65,7 +72,7 @@ void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work
             slot.result = std::move(result);
             slot.failure = failure;
             slot.done = true;
-            changed.notify_all();
+            if (i == turn) resultDone.notify_one();
         }
     };
 
@@ -74,17 +81,17 @@ void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work
     struct Joiner {
         std::vector<std::thread>& workers;
         std::mutex& lock;
-        std::condition_variable& changed;
+        std::condition_variable& roomAhead;
         bool& stop;
         ~Joiner() {
             {
                 std::lock_guard<std::mutex> hold(lock);
                 stop = true;
             }
-            changed.notify_all();
+            roomAhead.notify_all();
             for (std::thread& t : workers) t.join();
         }
-    } joiner{workers, lock, changed, stop};
+    } joiner{workers, lock, roomAhead, stop};
     for (unsigned t = 0; t < threads && t < count; ++t) workers.emplace_back(worker);
 
     for (std::size_t i = 0; i < count; ++i) {
@@ -92,7 +99,7 @@ void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work
         {
             std::unique_lock<std::mutex> hold(lock);
             Slot& slot = slots[i % ahead];
-            while (!changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return slot.done; })) {
+            while (!resultDone.wait_for(hold, std::chrono::milliseconds(100), [&] { return slot.done; })) {
                 hold.unlock();
                 waiting();
                 hold.lock();
@@ -101,8 +108,8 @@ void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work
             result = std::move(slot.result);
             slot = Slot{};
             ++turn;
+            if (blocked > 0) roomAhead.notify_one();
         }
-        changed.notify_all();
         use(i, *result);
     }
 }
