@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <span>
 
 #include "archive/layout.h"
 #include "platform/file_stream.h"
@@ -19,10 +21,12 @@ void PutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t val
     else layout::StoreLittleEndian32(value, bytes.data() + at);
 }
 
-std::vector<std::uint8_t> ReadWhole(FileStream& file) {
-    std::vector<std::uint8_t> bytes;
-    OrOutOfMemory([&] { bytes.resize(file.Size()); });
-    bytes.resize(file.Read(bytes.data(), bytes.size()));
+// Left unfilled before the read: filling a large buffer costs as much as reading it.
+std::unique_ptr<std::uint8_t[]> ReadWhole(FileStream& file, std::uint32_t& size) {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    const auto expected = static_cast<std::size_t>(file.Size());
+    OrOutOfMemory([&] { bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(expected, 1)); });
+    size = static_cast<std::uint32_t>(file.Read(bytes.get(), expected));
     return bytes;
 }
 
@@ -69,9 +73,15 @@ public:
 private:
     // What an entry puts in the archive: its file's bytes, or their encoding.
     struct EntryBytes {
-        std::vector<std::uint8_t> bytes;
+        std::unique_ptr<std::uint8_t[]> file;  // held only while it is stored
+        std::vector<std::uint8_t> stream;
         std::uint32_t size = 0;
         bool compressed = false;
+
+        std::span<const std::uint8_t> Bytes() const {
+            if (compressed) return stream;
+            return {file.get(), size};
+        }
     };
 
     // Runs on any thread: reads only the entry's own file.
@@ -82,13 +92,13 @@ private:
         const std::uint64_t largest = mac_ ? kLargestMacEntry : layout::kLargestUnpackedSize;
         if (file->Size() > largest) TooLarge(i, entry, file->Size(), largest);
         EntryBytes prepared;
-        prepared.bytes = ReadWhole(*file);
-        prepared.size = static_cast<std::uint32_t>(prepared.bytes.size());
+        prepared.file = ReadWhole(*file, prepared.size);
         if (!mac_ && options_.Compress) {
-            std::vector<std::uint8_t> stream = LzEncode(prepared.bytes, options_.Level);
-            if (stream.size() < prepared.bytes.size()) {
-                prepared.bytes = std::move(stream);
+            std::vector<std::uint8_t> stream = LzEncode(prepared.Bytes(), options_.Level);
+            if (stream.size() < prepared.size) {
+                prepared.stream = std::move(stream);
                 prepared.compressed = true;
+                prepared.file.reset();
             }
         }
         return prepared;
@@ -112,11 +122,11 @@ private:
             // The size only marks the entry present: its extent runs to the next offset,
             // so an empty file keeps a size of 1 and still comes back empty.
             PutWord(head_, slot + 4, std::max<std::uint32_t>(1, prepared.size), true);
-            std::string expected = std::to_string(i) + GuessExtension(static_cast<std::uint32_t>(i), prepared.bytes.data(),
+            std::string expected = std::to_string(i) + GuessExtension(static_cast<std::uint32_t>(i), prepared.file.get(),
                                                                        prepared.size);
             if (std::filesystem::path(entry.Source).filename().string() != expected)
                 summary_.Notes.push_back(entry.Source + " is extracted as " + expected);
-            Append(out, prepared.bytes.data(), prepared.bytes.size());
+            Append(out, prepared.file.get(), prepared.size);
             return;
         }
 
@@ -125,7 +135,7 @@ private:
         std::uint8_t headerBytes[4];
         layout::StoreLittleEndian32(header, headerBytes);
         Append(out, headerBytes, sizeof headerBytes);
-        Append(out, prepared.bytes.data(), prepared.bytes.size());
+        Append(out, prepared.Bytes().data(), prepared.Bytes().size());
     }
 
     // Stored entries keep their size, so an archive too large for the format is
