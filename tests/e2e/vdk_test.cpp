@@ -269,6 +269,30 @@ TEST_F(Vdk, TestGivesTheSameReportOnAnyNumberOfThreads) {
             }
         }
     }
+
+    // Enough entries that their headers are read on several threads too: names
+    // used twice, unsafe lines, and the last entries cut off.
+    std::vector<PcEntry> small;
+    std::string names;
+    for (int i = 0; i < 1500; ++i) {
+        small.push_back(i % 5 == 0 ? PcEntry::Stored(NoiseData(40 + i % 7, i)) : PcEntry::Compressed(TextLikeData(90, i)));
+        if (i % 97 == 3) names.append("..\\up");
+        else if (i % 31 == 0) names.append("same.bin");
+        else names.append(1, 's').append(std::to_string(i));
+        names.append("\r\n");
+    }
+    Bytes many = BuildPcArchive(Edition::EditionPcRetail, small);
+    many.resize(many.size() - 500);
+    folder.Write("in.vdk", ToString(many));
+    folder.Write("Retail.txt", names);
+    auto one = Run({"test", "--threads", "1", "--format", "json", "in.vdk"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_NE(one.out.find("\"unsafe\""), std::string::npos);
+    for (const std::string threads : {"2", "4", "7"}) {
+        auto run = Run({"test", "--threads", threads, "--format", "json", "in.vdk"});
+        EXPECT_EQ(run.out, one.out) << threads;
+        EXPECT_EQ(run.status, one.status);
+    }
 }
 
 TEST_F(Vdk, CatWritesWhatQuarrowWritesForEveryEntry) {
