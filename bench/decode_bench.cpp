@@ -22,9 +22,18 @@ struct Encoded {
 
 const Encoded& Input(int kind) {
     static const Encoded inputs[] = {
-        [] { auto d = testing::TextLikeData(kInputSize, 1); return Encoded{LzEncode(d), std::uint32_t(d.size())}; }(),
-        [] { auto d = testing::RunData(kInputSize, 2); return Encoded{LzEncode(d), std::uint32_t(d.size())}; }(),
-        [] { auto d = testing::NoiseData(kInputSize, 3); return Encoded{LzEncode(d), std::uint32_t(d.size())}; }(),
+        [] {
+            auto d = testing::TextLikeData(kInputSize, 1);
+            return Encoded{LzEncode(d), std::uint32_t(d.size())};
+        }(),
+        [] {
+            auto d = testing::RunData(kInputSize, 2);
+            return Encoded{LzEncode(d), std::uint32_t(d.size())};
+        }(),
+        [] {
+            auto d = testing::NoiseData(kInputSize, 3);
+            return Encoded{LzEncode(d), std::uint32_t(d.size())};
+        }(),
     };
     return inputs[kind];
 }

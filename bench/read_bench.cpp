@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
             reader.Read(i, sink);
     } else {
         std::uint32_t last = archive.EntryCount();
-        for (std::uint32_t i = archive.NextPresent(0); i < archive.EntryCount(); i = archive.NextPresent(i + 1)) last = i;
+        for (std::uint32_t i = archive.NextPresent(0); i < archive.EntryCount(); i = archive.NextPresent(i + 1))
+            last = i;
         if (last < archive.EntryCount()) reader.Read(last, sink), ++read;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -15,8 +15,7 @@ namespace quarrow {
 
 class Failure : public std::exception {
 public:
-    Failure(std::string kindName, std::string message)
-        : kindName_(std::move(kindName)), message_(std::move(message)) {}
+    Failure(std::string kindName, std::string message) : kindName_(std::move(kindName)), message_(std::move(message)) {}
 
     const std::string& KindName() const noexcept { return kindName_; }
     const std::string& Message() const noexcept { return message_; }
@@ -32,9 +31,9 @@ private:
     const void* raiseAddress_ = nullptr;
 };
 
-#define QUARROW_FAILURE_KIND(Kind)                                              \
-    class Kind : public Failure {                                               \
-    public:                                                                     \
+#define QUARROW_FAILURE_KIND(Kind)                                                 \
+    class Kind : public Failure {                                                  \
+    public:                                                                        \
         explicit Kind(std::string message) : Failure(#Kind, std::move(message)) {} \
     }
 

@@ -44,9 +44,9 @@ void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work
     // Two conditions, so that each wake-up is one that someone waits for.
     std::condition_variable resultDone;  // the calling thread waits for the result in turn
     std::condition_variable roomAhead;   // workers wait for the window to move on
-    std::size_t next = 0;      // the next index a worker takes
-    std::size_t turn = 0;      // the next index to be used
-    std::size_t blocked = 0;   // workers waiting for room
+    std::size_t next = 0;                // the next index a worker takes
+    std::size_t turn = 0;                // the next index to be used
+    std::size_t blocked = 0;             // workers waiting for room
     bool stop = false;
 
     auto worker = [&] {

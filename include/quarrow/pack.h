@@ -23,9 +23,9 @@ namespace quarrow {
 struct PackOptions {
     quarrow::Edition Edition = quarrow::Edition::EditionPcRetail;
     std::string InputFolder;
-    std::string ListPath;     // empty: Mac shareware entries are found by their numbers
+    std::string ListPath;  // empty: Mac shareware entries are found by their numbers
     std::string OutputPath;
-    bool Compress = true;     // demo and PC editions; an entry that does not shrink is stored
+    bool Compress = true;  // demo and PC editions; an entry that does not shrink is stored
     CompressionLevel Level = CompressionLevel::Fast;
     // Entries are read and encoded on this many threads and written in table
     // order: the archive is the same for any number.

@@ -40,8 +40,7 @@ std::string NextArgument(std::string_view& rest) {
 
 std::string CommandLineArgument(std::string_view commandLine, int index) {
     // A NUL ends the command line in any state.
-    if (auto end = commandLine.find('\0'); end != std::string_view::npos)
-        commandLine = commandLine.substr(0, end);
+    if (auto end = commandLine.find('\0'); end != std::string_view::npos) commandLine = commandLine.substr(0, end);
 
     std::string_view rest = commandLine;
     std::string argument;

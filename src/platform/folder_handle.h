@@ -38,7 +38,8 @@ public:
     std::unique_ptr<FileStream> CreateTemporary(std::string& name) const;
     // Gives the complete file its final name, replacing a file or link of that name
     // (never writing through it), and closes it. On failure the file is gone too.
-    bool Publish(std::unique_ptr<FileStream> file, const std::string& temporaryName, const std::string& finalName) const;
+    bool Publish(std::unique_ptr<FileStream> file, const std::string& temporaryName,
+                 const std::string& finalName) const;
     void Remove(const std::string& name) const noexcept;
 
     // The folder's path, for messages.

@@ -31,10 +31,10 @@ public:
 
 struct MountSettings {
     std::string mountPoint;
-    bool foreground = false;               // else in the background once mounted
-    std::vector<std::string> options;      // passed on as -o options
-    std::int64_t modified = 0;             // every node's times, in seconds since 1970
-    std::string name;                      // the file system's name in the mount table
+    bool foreground = false;           // else in the background once mounted
+    std::vector<std::string> options;  // passed on as -o options
+    std::int64_t modified = 0;         // every node's times, in seconds since 1970
+    std::string name;                  // the file system's name in the mount table
 };
 
 // True where this system can mount such a file system at all.

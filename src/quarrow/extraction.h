@@ -6,8 +6,8 @@
 #include <string>
 
 #include "quarrow/archive.h"
-#include "quarrow/file_sink.h"
 #include "quarrow/entry_reader.h"
+#include "quarrow/file_sink.h"
 #include "quarrow/name_list.h"
 
 namespace quarrow {

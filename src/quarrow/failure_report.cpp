@@ -4,8 +4,8 @@
 
 namespace quarrow {
 
-std::string FormatFailureReport(std::string_view kindName, std::string_view moduleName,
-                                std::uint32_t codeOffset, std::string_view message) {
+std::string FormatFailureReport(std::string_view kindName, std::string_view moduleName, std::uint32_t codeOffset,
+                                std::string_view message) {
     char address[9];
     std::snprintf(address, sizeof address, "%08X", static_cast<unsigned>(codeOffset));
 

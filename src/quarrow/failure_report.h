@@ -8,7 +8,7 @@
 namespace quarrow {
 
 // "Exception %s in module %s at %p.\n%s%s", cut after 1023 characters.
-std::string FormatFailureReport(std::string_view kindName, std::string_view moduleName,
-                                std::uint32_t codeOffset, std::string_view message);
+std::string FormatFailureReport(std::string_view kindName, std::string_view moduleName, std::uint32_t codeOffset,
+                                std::string_view message);
 
 }  // namespace quarrow

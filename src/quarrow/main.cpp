@@ -1,11 +1,11 @@
 // The program entry: runs quarrow and turns an unhandled failure into the failure report.
 #include <cstdlib>
 
-#include "run.h"
-#include "platform/console.h"
-#include "quarrow/failure.h"
 #include "failure_report.h"
+#include "platform/console.h"
 #include "platform/process.h"
+#include "quarrow/failure.h"
+#include "run.h"
 
 namespace {
 

@@ -11,8 +11,14 @@ void BeginProgress(Console& console) {
 
 void ShowProgress(Console& console, std::uint32_t done, std::uint32_t entryCount) {
     auto percent = static_cast<unsigned>(std::uint64_t{done} * 100 / entryCount);
-    const char text[] = {static_cast<char>('0' + percent / 100), static_cast<char>('0' + percent / 10 % 10),
-                         static_cast<char>('0' + percent % 10), '%', '\b', '\b', '\b', '\b'};
+    const char text[] = {static_cast<char>('0' + percent / 100),
+                         static_cast<char>('0' + percent / 10 % 10),
+                         static_cast<char>('0' + percent % 10),
+                         '%',
+                         '\b',
+                         '\b',
+                         '\b',
+                         '\b'};
     console.Write(std::string_view(text, sizeof text));
 
     // A terminal must show every change at once. A repeated percentage already

@@ -46,7 +46,8 @@ void ArchiveTree::Add(const ListedEntry& entry) {
     std::string label(1, '#');
     label.append(std::to_string(entry.info.Number)).append(1, ' ').append(entry.name);
     if (entry.path.Safety != PathSafety::Safe) {
-        output.Note(label + ": " + UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine) + "; left out");
+        output.Note(label + ": " + UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine) +
+                    "; left out");
         return;
     }
     if (entry.info.NegativeLength) {
@@ -64,8 +65,9 @@ void ArchiveTree::Add(const ListedEntry& entry) {
         } else if (!at->second.folder) {
             std::string note(1, '#');
             note.append(std::to_string(at->second.info.Number)).append(1, ' ').append(path.substr(1));
-            output.Note(note.append(": a folder of entry #").append(std::to_string(entry.info.Number)).append(
-                " has its path; left out"));
+            output.Note(note.append(": a folder of entry #")
+                            .append(std::to_string(entry.info.Number))
+                            .append(" has its path; left out"));
             at->second = Node{};
         }
     }

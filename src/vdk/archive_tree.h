@@ -34,8 +34,8 @@ public:
 private:
     struct Node {
         bool folder = true;
-        EntryInfo info;                   // a file's entry
-        std::vector<std::string> names;   // a folder's, in the order they came
+        EntryInfo info;                  // a file's entry
+        std::vector<std::string> names;  // a folder's, in the order they came
     };
     // A decoded piece of an entry: the whole entry, or one window of a large one.
     struct Piece {

@@ -20,7 +20,7 @@ struct ListOptions {
 
 struct TestOptions {
     std::string format = "text";  // text, json
-    unsigned threads = 0;          // 0: one per core
+    unsigned threads = 0;         // 0: one per core
 };
 
 struct CatOptions {

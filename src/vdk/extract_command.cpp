@@ -132,8 +132,8 @@ private:
         std::vector<const ListedEntry*> kept, unsafe;
         for (const ListedEntry& entry : entries_) {
             if (entry.path.Safety != PathSafety::Safe) {
-                output_.Error(Label(entry) + ": " + UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine) +
-                              "; not written");
+                output_.Error(Label(entry) + ": " +
+                              UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine) + "; not written");
                 failed_ = true;
                 unsafe.push_back(&entry);
                 continue;
@@ -280,7 +280,8 @@ private:
             std::vector<EntryProblem> problems = ReaderOfThisThread().Verify(entry.info, session_.Extents(), &counted);
             for (const EntryProblem& problem : problems) {
                 // The file is abandoned: nothing of it stays.
-                if (problem.Kind == "negative-length") return fail(Label(entry) + ": " + problem.Detail + "; not written", 1);
+                if (problem.Kind == "negative-length")
+                    return fail(Label(entry) + ": " + problem.Detail + "; not written", 1);
             }
             for (const EntryProblem& problem : problems) {
                 if (!ChangesTheBytes(problem)) continue;

@@ -71,12 +71,12 @@ public:
     std::string Of(const Row& row) const {
         const ListedEntry& e = row.entry;
         bool present = e.info.Present();
-        std::vector<std::string> cells = {Right(std::to_string(e.info.Number), number_),
-                                          Left(std::string(MethodName(e.info.Method)), 6),
-                                          Right(present ? Size(e.info.Packed) : "-", packed_),
-                                          Right(present ? Size(e.info.Size) : "-", size_)};
+        std::vector<std::string> cells = {
+            Right(std::to_string(e.info.Number), number_), Left(std::string(MethodName(e.info.Method)), 6),
+            Right(present ? Size(e.info.Packed) : "-", packed_), Right(present ? Size(e.info.Size) : "-", size_)};
         if (options_.longFormat)
-            cells.insert(cells.end(), {Right(std::to_string(e.info.Offset), offset_), Left(Join(e.flags, ','), flags_)});
+            cells.insert(cells.end(),
+                         {Right(std::to_string(e.info.Offset), offset_), Left(Join(e.flags, ','), flags_)});
         if (!options_.hash.empty()) cells.push_back(Left(row.digest, digest_));
         cells.push_back(e.name);
         return Line(cells);
@@ -158,8 +158,9 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
     };
 
     if (json) output.Data("[");
-    if (tsv) output.Data(std::string("entry\tmethod\tpacked\tsize\toffset\tflags") +
-                         (options.hash.empty() ? "" : "\t" + options.hash) + "\tpath\n");
+    if (tsv)
+        output.Data(std::string("entry\tmethod\tpacked\tsize\toffset\tflags") +
+                    (options.hash.empty() ? "" : "\t" + options.hash) + "\tpath\n");
     if (!json && !jsonl && !tsv) output.Data(table.Header());
     if (options.all) {
         // Absent entries between the present ones, selected by number, are written

@@ -31,7 +31,9 @@ void AddArchiveOptions(CLI::App* command, CommonOptions& common) {
     command->add_option("--name-encoding", common.encoding,
                         "The character set of the name list's lines (default: bytes as they are)");
     command->add_flag("-q,--quiet", common.quiet, "No notes on standard error");
-    command->add_option("--progress", common.progress, "A progress line on standard error: auto (on a terminal), always, never")
+    command
+        ->add_option("--progress", common.progress,
+                     "A progress line on standard error: auto (on a terminal), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
 }
 
@@ -43,10 +45,11 @@ void AddSelectOptions(CLI::App* command, CommonOptions& common) {
 }
 
 Edition ParseEdition(const std::string& name) {
-    for (Edition edition : {Edition::EditionDemo, Edition::EditionPcShareware, Edition::EditionPcRetail,
-                            Edition::EditionMacShareware})
+    for (Edition edition :
+         {Edition::EditionDemo, Edition::EditionPcShareware, Edition::EditionPcRetail, Edition::EditionMacShareware})
         if (name == EditionKey(edition)) return edition;
-    throw CLI::ValidationError("--edition", "unknown edition '" + name + "' (demo, pc-shareware, pc-retail or mac-shareware)");
+    throw CLI::ValidationError("--edition",
+                               "unknown edition '" + name + "' (demo, pc-shareware, pc-retail or mac-shareware)");
 }
 
 // 256M, 1G, 64K or plain bytes.
@@ -59,7 +62,8 @@ std::uint64_t ParseSize(const std::string& text) {
         used = 0;
     }
     std::string unit = text.substr(used);
-    const std::map<std::string, int> shifts = {{"", 0}, {"K", 10}, {"M", 20}, {"G", 30}, {"k", 10}, {"m", 20}, {"g", 30}};
+    const std::map<std::string, int> shifts = {{"", 0},   {"K", 10}, {"M", 20}, {"G", 30},
+                                               {"k", 10}, {"m", 20}, {"g", 30}};
     auto shift = shifts.find(unit);
     if (used == 0 || shift == shifts.end() || value > (~std::uint64_t{0} >> shift->second))
         throw CLI::ValidationError("--cache-size", "'" + text + "' is no size (for example 256M or 1G)");
@@ -69,16 +73,18 @@ std::uint64_t ParseSize(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"vdk: list, test, cat, extract, mount and pack Valdrekka data archives (.vdk).\n"
-                 "Exit status: 0 all well, 1 something was wrong with some entries, 2 the command could not run.",
-                 "vdk"};
+    CLI::App app{
+        "vdk: list, test, cat, extract, mount and pack Valdrekka data archives (.vdk).\n"
+        "Exit status: 0 all well, 1 something was wrong with some entries, 2 the command could not run.",
+        "vdk"};
     app.set_version_flag("--version", "vdk " QUARROW_VERSION);
     app.require_subcommand(1);
     app.fallthrough(false);
 
     CommonOptions common;
     ListOptions list;
-    auto* listCommand = app.add_subcommand("list", "List the entries: number, method, packed bytes, size, path")->alias("l");
+    auto* listCommand =
+        app.add_subcommand("list", "List the entries: number, method, packed bytes, size, path")->alias("l");
     listCommand->set_help_flag("--help", "Show this help");
     AddArchiveOptions(listCommand, common);
     AddSelectOptions(listCommand, common);
@@ -95,7 +101,8 @@ int main(int argc, char** argv) {
     AddArchiveOptions(testCommand, common);
     AddSelectOptions(testCommand, common);
     testCommand->add_option("--format", test.format, "text or json")->check(CLI::IsMember({"text", "json"}));
-    testCommand->add_option("--threads", test.threads, "Threads that decode (default: one per core; the results are the same)")
+    testCommand
+        ->add_option("--threads", test.threads, "Threads that decode (default: one per core; the results are the same)")
         ->check(CLI::Range(1u, 256u));
 
     CatOptions cat;
@@ -108,28 +115,32 @@ int main(int argc, char** argv) {
     std::vector<std::string> filesFrom;
     bool overwrite = false;
     auto* extractCommand =
-        app.add_subcommand("extract", "Write the selected entries below a folder, each file whole or not at all")->alias("x");
+        app.add_subcommand("extract", "Write the selected entries below a folder, each file whole or not at all")
+            ->alias("x");
     AddArchiveOptions(extractCommand, common);
     AddSelectOptions(extractCommand, common);
     extractCommand->add_option("-o,--output", extract.outputFolder,
                                "The folder to write into (default: the archive's path without its extension)");
-    extractCommand->add_option("-T,--files-from", filesFrom, "Read SELECT arguments from a file, one a line (repeatable)");
+    extractCommand->add_option("-T,--files-from", filesFrom,
+                               "Read SELECT arguments from a file, one a line (repeatable)");
     extractCommand->add_flag("--overwrite", overwrite, "Replace files that are there (the default)");
     extractCommand->add_flag("-k,--keep", extract.keep, "Leave files that are there alone")->excludes("--overwrite");
     extractCommand->add_flag("--dry-run", extract.dryRun, "Say what would be created, replaced or kept; write nothing");
-    extractCommand->add_option("--collisions", extract.collisions,
-                               "Entries that meet at one file (also in case only): warn (later over earlier), "
-                               "rename (the later one gets \" (2)\"), error (write nothing)")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, CollisionMode>{{"warn", CollisionMode::Warn},
-                                                                                 {"rename", CollisionMode::Rename},
-                                                                                 {"error", CollisionMode::Error}}));
+    extractCommand
+        ->add_option("--collisions", extract.collisions,
+                     "Entries that meet at one file (also in case only): warn (later over earlier), "
+                     "rename (the later one gets \" (2)\"), error (write nothing)")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, CollisionMode>{
+            {"warn", CollisionMode::Warn}, {"rename", CollisionMode::Rename}, {"error", CollisionMode::Error}}));
     extractCommand->add_flag("-L,--lowercase", extract.lowercase, "Write every path in lower case");
-    extractCommand->add_flag("-j,--junk-paths", extract.junkPaths, "Write every entry into the folder by its file name alone");
+    extractCommand->add_flag("-j,--junk-paths", extract.junkPaths,
+                             "Write every entry into the folder by its file name alone");
     extractCommand->add_flag("-v,--verbose", extract.verbose, "Print each path as it is written");
     extractCommand->add_flag("--follow-links", extract.followLinks,
                              "Follow symbolic links found inside the output folder (not followed by default)");
-    extractCommand->add_option("--threads", extract.threads,
-                               "Threads that write files (default: one per core; the files and the report are the same)")
+    extractCommand
+        ->add_option("--threads", extract.threads,
+                     "Threads that write files (default: one per core; the files and the report are the same)")
         ->check(CLI::Range(1u, 256u));
 
     MountCommandOptions mount;
@@ -137,7 +148,8 @@ int main(int argc, char** argv) {
     auto* mountCommand = app.add_subcommand("mount", "Mount the archive as a read-only folder (Linux, FUSE)");
     AddArchiveOptions(mountCommand, common);
     mountCommand->add_option("mountpoint", mount.mountPoint, "The folder to mount it on")->required();
-    mountCommand->add_flag("-f,--foreground", mount.foreground, "Stay in the foreground (else: background once mounted)");
+    mountCommand->add_flag("-f,--foreground", mount.foreground,
+                           "Stay in the foreground (else: background once mounted)");
     mountCommand->add_option("--cache-size", cacheSize, "Decoded compressed entries kept in memory (default 256M)");
     mountCommand->add_option("-o", mount.fuseOptions, "A FUSE mount option (repeatable)");
     std::string unmountPoint;
@@ -149,7 +161,8 @@ int main(int argc, char** argv) {
     bool store = false, compress = false;
     auto* packCommand = app.add_subcommand("pack", "Write an archive from a folder of files and a name list");
     packCommand->add_option("-e,--edition", edition, "demo, pc-shareware, pc-retail or mac-shareware")->required();
-    packCommand->add_option("-i,--input", pack.pack.InputFolder, "The folder that holds the entries' files")->required();
+    packCommand->add_option("-i,--input", pack.pack.InputFolder, "The folder that holds the entries' files")
+        ->required();
     packCommand->add_option("-l,--list", pack.pack.ListPath,
                             "The name list: line N is entry N's path below the folder (required but for mac-shareware, "
                             "whose entries are then the files named N.ext)");
@@ -160,7 +173,8 @@ int main(int argc, char** argv) {
     packCommand->add_option("-L,--level", level, "fast (greedy matching, the default) or best (optimal parsing)")
         ->check(CLI::IsMember({"fast", "best"}));
     packCommand->add_flag("-q,--quiet", pack.quiet, "No notes on standard error");
-    packCommand->add_option("--threads", pack.threads, "Threads that encode (default: one per core; the archive is the same)")
+    packCommand
+        ->add_option("--threads", pack.threads, "Threads that encode (default: one per core; the archive is the same)")
         ->check(CLI::Range(1u, 256u));
 
     std::string helpTopic;
@@ -171,7 +185,8 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
         if (helpCommand->parsed()) {
             CLI::App* topic = helpTopic.empty() ? &app : app.get_subcommand(helpTopic);
-            std::cout << app.get_formatter()->make_help(topic, topic == &app ? "vdk" : "vdk " + helpTopic, CLI::AppFormatMode::Normal);
+            std::cout << app.get_formatter()->make_help(topic, topic == &app ? "vdk" : "vdk " + helpTopic,
+                                                        CLI::AppFormatMode::Normal);
             return 0;
         }
         if (mountCommand->parsed()) mount.cacheBytes = ParseSize(cacheSize);

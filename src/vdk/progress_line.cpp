@@ -13,7 +13,8 @@ constexpr auto kRedraw = std::chrono::milliseconds(100);
 std::string Clock(double seconds) {
     auto total = static_cast<long long>(seconds + 0.5);
     char text[32];
-    if (total >= 3600) std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
     else std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
     return text;
 }
@@ -21,12 +22,8 @@ std::string Clock(double seconds) {
 }  // namespace
 
 ProgressLine::ProgressLine(bool enabled, std::uint64_t total, std::string what, std::uint64_t entries)
-    : enabled_(enabled),
-      total_(total),
-      entries_(entries),
-      what_(std::move(what)),
-      start_(std::chrono::steady_clock::now()),
-      drawn_(start_) {}
+    : enabled_(enabled), total_(total), entries_(entries), what_(std::move(what)),
+      start_(std::chrono::steady_clock::now()), drawn_(start_) {}
 
 ProgressLine::~ProgressLine() { Finish(); }
 

@@ -5,7 +5,9 @@
 namespace quarrow::vdk {
 namespace {
 
-char Fold(char c, bool caseSensitive) { return !caseSensitive && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Fold(char c, bool caseSensitive) {
+    return !caseSensitive && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // A bracket expression at pattern[at] ('[' ... ']'): whether it takes c, and where
 // it ends. An unclosed '[' is an ordinary character.
@@ -97,9 +99,9 @@ Selection::Pattern Selection::Parse(const std::string& text) {
         std::string_view range = std::string_view(text).substr(1);
         std::size_t dash = range.find('-');
         std::uint32_t first = 0, last = 0;
-        bool ok = dash == std::string_view::npos ? ParseNumber(range, first) && ParseNumber(range, last)
-                                                 : ParseNumber(range.substr(0, dash), first) &&
-                                                       ParseNumber(range.substr(dash + 1), last);
+        bool ok = dash == std::string_view::npos
+                      ? ParseNumber(range, first) && ParseNumber(range, last)
+                      : ParseNumber(range.substr(0, dash), first) && ParseNumber(range.substr(dash + 1), last);
         if (ok && first <= last) {
             pattern.numbers = true;
             pattern.first = first;

@@ -36,7 +36,8 @@ std::optional<std::string> DefaultList(const std::string& archivePath, Edition e
 Session::Session(const CommonOptions& options, Output& output)
     : output_(output), archive_(OpenOrCannot(options.archive)), reader_(archive_), encoding_(options.encoding) {
     if (!archive_.LayoutKnown())
-        throw CannotRun(options.archive + ": a Mac retail archive, whose layout is not known; nothing can be read from it");
+        throw CannotRun(options.archive +
+                        ": a Mac retail archive, whose layout is not known; nothing can be read from it");
     if (!encoding_.empty() && !CharsetKnown(encoding_)) throw CannotRun("unknown character set " + encoding_);
 
     if (archive_.Edition() != Edition::EditionMacShareware) {

@@ -33,7 +33,8 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
         const ListedEntry& entry = entries[k];
         std::vector<EntryProblem>& problems = found[k];
         if (entry.path.Safety != PathSafety::Safe)
-            problems.insert(problems.begin(), {"unsafe", UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine)});
+            problems.insert(problems.begin(),
+                            {"unsafe", UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine)});
         if (problems.empty()) continue;
         ++damagedCount;
         nlohmann::ordered_json object;

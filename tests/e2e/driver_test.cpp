@@ -47,7 +47,8 @@ TEST_F(DriverRun, WithoutArgumentShowsTheBannerAndWaits) {
 }
 
 TEST_F(DriverRun, FinalWaitEndsAtTheEndOfInputOrALineEnd) {
-    for (const auto& input : std::vector<std::string>{"", "\n", "x\r", "abc\r\n", std::string("\x1a", 1), "no line end"}) {
+    for (const auto& input :
+         std::vector<std::string>{"", "\n", "x\r", "abc\r\n", std::string("\x1a", 1), "no line end"}) {
         auto run = Run({}, input);
         EXPECT_EQ(run.out, kBanner);
         EXPECT_EQ(run.status, 0);

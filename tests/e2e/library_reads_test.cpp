@@ -73,7 +73,8 @@ Bytes BuildDamaged(const DamagedCase& c) {
     if (c.moveOffsets && mac) {
         for (int k = 0; k < 3; ++k) {
             std::uint32_t entry = random() % count;
-            auto offset = static_cast<std::uint32_t>(archive.size() - std::min<std::size_t>(archive.size() - tableEnd, 1 + random() % 40));
+            auto offset = static_cast<std::uint32_t>(
+                archive.size() - std::min<std::size_t>(archive.size() - tableEnd, 1 + random() % 40));
             PutWord(archive, tableStart + slotSize * entry, offset, true);
             PutWord(archive, tableStart + slotSize * entry + 4, 1, true);
         }
@@ -86,16 +87,19 @@ Bytes BuildDamaged(const DamagedCase& c) {
             PutWord(archive, archive.size() - 4, (random() % 4000) | (random() % 2 ? 0x20000000u : 0u), false);
         }
         for (int k = 0; k < 3; ++k)
-            PutWord(archive, tableStart + slotSize * (random() % count), static_cast<std::uint32_t>(tailStart + 4 * (random() % 12)), false);
+            PutWord(archive, tableStart + slotSize * (random() % count),
+                    static_cast<std::uint32_t>(tailStart + 4 * (random() % 12)), false);
         // Streams that end at once: literals that do not arrive repeat the byte the
         // cells hold, copies that do not arrive take the cells' ring position.
         for (Bytes stream : {Bytes{0x03, 0x41, 0x42}, Bytes{0xFF}}) {
-            PutWord(archive, tableStart + slotSize * (random() % count), static_cast<std::uint32_t>(archive.size()), false);
+            PutWord(archive, tableStart + slotSize * (random() % count), static_cast<std::uint32_t>(archive.size()),
+                    false);
             archive.resize(archive.size() + 4);
             PutWord(archive, archive.size() - 4, 0x20000000u | (64 + random() % 200), false);
             archive.insert(archive.end(), stream.begin(), stream.end());
         }
-        PutWord(archive, tableStart + slotSize * (random() % count), static_cast<std::uint32_t>(archive.size() - 2), false);
+        PutWord(archive, tableStart + slotSize * (random() % count), static_cast<std::uint32_t>(archive.size() - 2),
+                false);
     }
     return archive;
 }
@@ -132,7 +136,8 @@ TEST_P(LibraryReads, EveryEntryInEveryOrderIsWhatTheFullRunWrote) {
     EntryReader names(archive);
     auto expected = [&](std::uint32_t entry) {
         auto found = files.find(names.PathOf(entry, nullptr).Display);
-        if (c.edition != Edition::EditionMacShareware) found = files.find(std::string("e").append(std::to_string(entry)).append(".bin"));
+        if (c.edition != Edition::EditionMacShareware)
+            found = files.find(std::string("e").append(std::to_string(entry)).append(".bin"));
         EXPECT_NE(found, files.end()) << "entry " << entry;
         return found == files.end() ? std::string() : found->second;
     };
@@ -169,7 +174,8 @@ std::vector<DamagedCase> Cases() {
         cases.push_back({std::string(name) + "Sound", edition, 11, false, false});
         for (std::uint32_t seed = 1; seed <= 6; ++seed) {
             cases.push_back({std::string(name) + "Cut" + std::to_string(seed), edition, seed, true, false});
-            cases.push_back({std::string(name) + "CutAndMoved" + std::to_string(seed), edition, 100 + seed, true, true});
+            cases.push_back(
+                {std::string(name) + "CutAndMoved" + std::to_string(seed), edition, 100 + seed, true, true});
         }
     }
     return cases;

@@ -95,8 +95,8 @@ TEST_F(MacExtraction, FullDiskIsAFailure) {
     ProgramOptions options;
     options.fileSizeLimit = 1000;
     auto run = Extract(BuildMacArchive({MacEntry::Of(Bytes(5000, 7))}), "", Edition::EditionMacShareware, options);
-    EXPECT_EQ(run.out, Head(Edition::EditionMacShareware, 1, 1) + "Extracted: " +
-                           Report("EWriteError", "Cannot write file " + TargetPath("in/0.xxx") + "."));
+    EXPECT_EQ(run.out, Head(Edition::EditionMacShareware, 1, 1) +
+                           "Extracted: " + Report("EWriteError", "Cannot write file " + TargetPath("in/0.xxx") + "."));
     EXPECT_EQ(run.status, 1);
 }
 

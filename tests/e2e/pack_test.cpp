@@ -67,10 +67,12 @@ TEST_P(PackRoundTrip, QuarrowExtractsTheSameFiles) {
     WriteFiles(files);
     // Line 3 is empty (3.xxx), line 4 names a file that is not there (absent),
     // line 7 is empty without a file (absent).
-    std::string list = "readme.txt\r\ndata\\maps\\one.map\r\ndata/noise.bin\r\n\r\nmissing.bin\r\ndata\\runs.bin\r\n"
-                       "empty.txt\r\n\r\nlast.txt\r\n";
+    std::string list =
+        "readme.txt\r\ndata\\maps\\one.map\r\ndata/noise.bin\r\n\r\nmissing.bin\r\ndata\\runs.bin\r\n"
+        "empty.txt\r\n\r\nlast.txt\r\n";
     folder.Write("list.txt", list);
-    std::vector<std::string> arguments = {"--edition", c.edition, "--input", "in", "--list", "list.txt", "--output", "out.vdk"};
+    std::vector<std::string> arguments = {"--edition", c.edition,  "--input",  "in",
+                                          "--list",    "list.txt", "--output", "out.vdk"};
     arguments.insert(arguments.end(), c.mode.begin(), c.mode.end());
     auto run = Pack(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -79,8 +81,7 @@ TEST_P(PackRoundTrip, QuarrowExtractsTheSameFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editions, PackRoundTrip,
-    ::testing::Values(RoundTripCase{"DemoStored", "demo", {"--store"}},
-                      RoundTripCase{"DemoCompressed", "demo", {}},
+    ::testing::Values(RoundTripCase{"DemoStored", "demo", {"--store"}}, RoundTripCase{"DemoCompressed", "demo", {}},
                       RoundTripCase{"PcSharewareFast", "pc-shareware", {"--compress", "--level", "fast"}},
                       RoundTripCase{"PcSharewareBest", "pc-shareware", {"-L", "best"}},
                       RoundTripCase{"PcRetailStored", "pc-retail", {"-s"}},
@@ -142,9 +143,7 @@ TEST_F(Packing, ErrorsLeaveNoArchiveBehind) {
     folder.Write("in/a.txt", "a");
     folder.Write("list.txt", "a.txt\n..\\escape.txt\n");
     // A file of 2^29 bytes (sparse) is one byte too large for a PC entry.
-    {
-        std::ofstream big(folder / "in" / "big.bin");
-    }
+    { std::ofstream big(folder / "in" / "big.bin"); }
     std::filesystem::resize_file(folder / "in" / "big.bin", std::uintmax_t{1} << 29);
     folder.Write("biglist.txt", "a.txt\nbig.bin\n");
     for (int i = 0; i < 3; ++i) {
@@ -159,15 +158,25 @@ TEST_F(Packing, ErrorsLeaveNoArchiveBehind) {
     // What the packer finds wrong leaves nothing written (status 2); a command line it
     // cannot take names the option (status 2 as well).
     const ErrorCase cases[] = {
-        {{"-e", "pc-retail", "-i", "nothere", "-l", "list.txt", "-o", "out.vdk"}, "vdk: input folder nothere does not exist\n", 2},
+        {{"-e", "pc-retail", "-i", "nothere", "-l", "list.txt", "-o", "out.vdk"},
+         "vdk: input folder nothere does not exist\n",
+         2},
         {{"-e", "pc-retail", "-i", "in", "-l", "nolist.txt", "-o", "out.vdk"}, "vdk: Cannot open file nolist.txt\n", 2},
-        {{"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk"}, "vdk: name list line 1 leads out of the folder: ..\\escape.txt\n", 2},
+        {{"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk"},
+         "vdk: name list line 1 leads out of the folder: ..\\escape.txt\n",
+         2},
         {{"-e", "pc-retail", "-i", "in", "-l", "biglist.txt", "-o", "out.vdk", "-s"},
-         "vdk: entry 1 (" + TargetPath("in/big.bin") + ") is too large for the archive: 536870912 bytes, at most 536870911\n", 2},
+         "vdk: entry 1 (" + TargetPath("in/big.bin") +
+             ") is too large for the archive: 536870912 bytes, at most 536870911\n",
+         2},
         {{"-e", "mac-shareware", "-i", "mac", "-o", "out.vdk"}, "vdk: the archive would reach 4 GiB\n", 2},
         {{"-e", "pc-retail", "-i", "in", "-o", "out.vdk"}, "--list is required for this edition", 2},
-        {{"-e", "xbox", "-i", "in", "-o", "out.vdk"}, "unknown edition 'xbox' (demo, pc-shareware, pc-retail or mac-shareware)", 2},
-        {{"-e", "mac-shareware", "-i", "in", "-o", "out.vdk", "-c"}, "mac-shareware archives hold their entries raw: --compress does not apply", 2},
+        {{"-e", "xbox", "-i", "in", "-o", "out.vdk"},
+         "unknown edition 'xbox' (demo, pc-shareware, pc-retail or mac-shareware)",
+         2},
+        {{"-e", "mac-shareware", "-i", "in", "-o", "out.vdk", "-c"},
+         "mac-shareware archives hold their entries raw: --compress does not apply",
+         2},
         {{"-e", "demo", "-i", "in", "-l", "list.txt"}, "--output is required", 2},
         {{"--level"}, "--level", 2},
     };
@@ -212,8 +221,8 @@ TEST_F(Packing, EveryLeftOutFileIsANoteAndNoFileAtAllIsAnError) {
 TEST_F(Packing, HelpDocumentsEveryOption) {
     auto run = Pack({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--edition", "--input", "--list", "--output", "--store", "--compress", "--level", "--help",
-                               "demo", "pc-shareware", "pc-retail", "mac-shareware", "fast", "best"})
+    for (const char* option : {"--edition", "--input", "--list", "--output", "--store", "--compress", "--level",
+                               "--help", "demo", "pc-shareware", "pc-retail", "mac-shareware", "fast", "best"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     ProgramOptions options;
     run = RunProgram(VdkBinary(), {"--version"}, options);

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/extraction_fixture.h"
 #include "quarrow/lz_encoder.h"
+#include "support/extraction_fixture.h"
 #include "support/reference_decoder.h"
 #include "support/sample_data.h"
 #include "support/target.h"
@@ -54,7 +54,8 @@ TEST_F(PcExtraction, OnATerminalTheBytesAreTheSame) {
     ProgramOptions options;
     options.terminal = true;
     for (unsigned entries : {0u, 3u, 1000u}) {
-        auto run = Extract(BuildPcArchive(Edition::EditionPcRetail, Markers(entries)), "", Edition::EditionPcRetail, options);
+        auto run =
+            Extract(BuildPcArchive(Edition::EditionPcRetail, Markers(entries)), "", Edition::EditionPcRetail, options);
         EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, entries, 0) + ProgressText(entries)) << entries;
         EXPECT_EQ(run.status, 0);
     }
@@ -82,10 +83,8 @@ TEST_F(PcExtraction, StoredEntriesOfEverySize) {
 
 TEST_F(PcExtraction, CompressedEntriesIncludingTheLast) {
     std::vector<PcEntry> entries = {PcEntry::Compressed(TextLikeData(100000, 1)),
-                                    PcEntry::Compressed(RunData(20000, 2)),
-                                    PcEntry::Stored(ToBytes("between")),
-                                    PcEntry::Compressed(NoiseData(3000, 3)),
-                                    PcEntry::Compressed({}),
+                                    PcEntry::Compressed(RunData(20000, 2)), PcEntry::Stored(ToBytes("between")),
+                                    PcEntry::Compressed(NoiseData(3000, 3)), PcEntry::Compressed({}),
                                     // Decoded past the end of the archive.
                                     PcEntry::Compressed(TextLikeData(5000, 4))};
     std::string list = "text.txt\nruns.bin\nbetween.txt\nnoise.bin\nempty.bin\nlast.txt\n";
@@ -102,8 +101,7 @@ TEST_F(PcExtraction, CompressedEntriesIncludingTheLast) {
 
 // The output of entry 0 when its header claims more than its own stream yields:
 // decoding runs on into whatever its input span reaches.
-std::string DecodedBeyondTheStream(const Bytes& archive, std::uint32_t offset, std::uint32_t span,
-                                   std::uint32_t size) {
+std::string DecodedBeyondTheStream(const Bytes& archive, std::uint32_t offset, std::uint32_t span, std::uint32_t size) {
     Bytes input(archive.begin() + offset + 4, archive.end());
     DecodeCells cells;
     return ToString(ReferenceDecompress(input, span, size, cells).output);
@@ -114,15 +112,16 @@ TEST_F(PcExtraction, InputSpanSkipsMarkersInDemoAndSharewareOnly) {
     const std::uint32_t size = 9000;
     PcEntry grown = PcEntry::Compressed(data);
     grown.header = size | 0x20000000;
-    std::vector<PcEntry> entries = {grown, PcEntry::Marker(), PcEntry::Marker(),
-                                    PcEntry::Stored(NoiseData(700, 6)), PcEntry::Marker()};
+    std::vector<PcEntry> entries = {grown, PcEntry::Marker(), PcEntry::Marker(), PcEntry::Stored(NoiseData(700, 6)),
+                                    PcEntry::Marker()};
     std::string outputs[3];
     int n = 0;
     for (Edition edition : {Edition::EditionDemo, Edition::EditionPcShareware, Edition::EditionPcRetail}) {
         std::filesystem::remove_all(folder / "in");
         Bytes archive = BuildPcArchive(edition, entries);
         const std::uint32_t tableStart = edition == Edition::EditionDemo ? 4 : 8;
-        const std::uint32_t offset0 = tableStart + 4 * 5, offset3 = offset0 + 4 + static_cast<std::uint32_t>(LzEncode(data).size());
+        const std::uint32_t offset0 = tableStart + 4 * 5,
+                            offset3 = offset0 + 4 + static_cast<std::uint32_t>(LzEncode(data).size());
         // Demo and shareware: to entry 3. Retail: to the marker, past 2 GiB, so the
         // output's size ends the decoding.
         std::uint32_t span = edition == Edition::EditionPcRetail ? 0xFFFFFFFF - offset0 : offset3 - offset0;
@@ -139,10 +138,10 @@ TEST_F(PcExtraction, InputSpanSkipsMarkersInDemoAndSharewareOnly) {
 
 TEST_F(PcExtraction, NamesFromTheList) {
     folder.Write("in/dup.txt", "an older and longer file that is replaced");
-    std::vector<PcEntry> entries = {PcEntry::Stored(ToBytes("first")), PcEntry::Stored(ToBytes("deep")),
-                                    PcEntry::Marker(), PcEntry::Stored(ToBytes("one")),
-                                    PcEntry::Stored(ToBytes("two")), PcEntry::Stored(ToBytes("unnamed")),
-                                    PcEntry::Stored(ToBytes("mixed"))};
+    std::vector<PcEntry> entries = {
+        PcEntry::Stored(ToBytes("first")), PcEntry::Stored(ToBytes("deep")), PcEntry::Marker(),
+        PcEntry::Stored(ToBytes("one")),   PcEntry::Stored(ToBytes("two")),  PcEntry::Stored(ToBytes("unnamed")),
+        PcEntry::Stored(ToBytes("mixed"))};
     std::string list = "dup.txt\r\na\\b\\c.dat\r\nignored\r\ndup.txt\r\ndup2.txt\r\n\r\nx\\y\\z.dat\r\nextra line\r\n";
     auto run = Extract(BuildPcArchive(Edition::EditionPcRetail, entries), list, Edition::EditionPcRetail);
     EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, 7, 6) + ProgressText(7));
@@ -155,8 +154,9 @@ TEST_F(PcExtraction, NamesFromTheList) {
 }
 
 TEST_F(PcExtraction, ForwardSlashesAndAbsoluteLines) {
-    auto run = Extract(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("abs")), PcEntry::Stored(ToBytes("mix"))}),
-                       "/etc/q.txt\nx/y\\z.dat\n", Edition::EditionPcRetail);
+    auto run = Extract(
+        BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("abs")), PcEntry::Stored(ToBytes("mix"))}),
+        "/etc/q.txt\nx/y\\z.dat\n", Edition::EditionPcRetail);
     if (!TargetIsWindows()) {
         // Both separators make folders; an absolute line stays below the output folder.
         EXPECT_EQ(run.status, 0);
@@ -165,8 +165,8 @@ TEST_F(PcExtraction, ForwardSlashesAndAbsoluteLines) {
     }
     // On Windows a forward slash is no separator for the folder rule: the line's
     // folder is not made, and the file cannot be created.
-    EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, 2, 2) + "Extracted: " +
-                           Report("EFCreateError", "Cannot create file in\\/etc/q.txt."));
+    EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, 2, 2) +
+                           "Extracted: " + Report("EFCreateError", "Cannot create file in\\/etc/q.txt."));
     EXPECT_EQ(run.status, 1);
 }
 
@@ -201,7 +201,8 @@ TEST_F(PcExtraction, HostileNameListLines) {
         std::string report = "Exception EFCreateError in module quarrow at XXXXXXXX.\nCannot create file " + failedPath;
         if (report.back() != '.') report += '.';
         if (report.size() > 1023) report.resize(1023);
-        EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, 1, 1) + "Extracted: " + report + "\r\n") << line.substr(0, 20);
+        EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, 1, 1) + "Extracted: " + report + "\r\n")
+            << line.substr(0, 20);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(Outputs().empty());
     }
@@ -301,7 +302,8 @@ TEST_F(PcExtraction, StoredEntryPastTheEndRepeatsThePieceBuffer) {
         auto files = Outputs();
         EXPECT_TRUE(files["first"] == ToString(first));
         ASSERT_EQ(files["cut"].size(), 700000u);
-        EXPECT_TRUE(files["cut"] == expectedCut) << "bytes past the archive's end come from the piece buffer, " << firstSize;
+        EXPECT_TRUE(files["cut"] == expectedCut)
+            << "bytes past the archive's end come from the piece buffer, " << firstSize;
     }
 }
 
@@ -310,8 +312,8 @@ TEST_F(PcExtraction, FullDiskIsAFailure) {
     options.fileSizeLimit = 100000;
     auto run = Extract(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(NoiseData(300000, 1))}), "big\n",
                        Edition::EditionPcRetail, options);
-    EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, 1, 1) + "Extracted: " +
-                           Report("EWriteError", "Cannot write file " + TargetPath("in/big") + "."));
+    EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, 1, 1) +
+                           "Extracted: " + Report("EWriteError", "Cannot write file " + TargetPath("in/big") + "."));
     EXPECT_EQ(run.status, 1);
 
     // A compressed entry whose size change cannot be made.
@@ -321,8 +323,8 @@ TEST_F(PcExtraction, FullDiskIsAFailure) {
     if (TargetIsWindows()) return;
     run = Extract(BuildPcArchive(Edition::EditionPcRetail, {grown}), "grown\n", Edition::EditionPcRetail, options);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, 1, 1) + "Extracted: " +
-                           Report("EOSError", "System Error.  Code: 27.\nFile too large."));
+    EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, 1, 1) +
+                           "Extracted: " + Report("EOSError", "System Error.  Code: 27.\nFile too large."));
 }
 
 }  // namespace

@@ -67,12 +67,14 @@ std::vector<ArchiveCase> ArchiveCases() {
     damaged[1].header = 6000 | 0x20000000u;
     damaged[2].header = 9000;
     // The last one's length comes out negative: quarrow's run ends there.
-    Bytes mac = BuildMacArchive({MacEntry::Of(Bytes(100, 'A')), MacEntry::Of(NoiseData(60, 3)), MacEntry::Of(Bytes(9, 'C'))});
+    Bytes mac =
+        BuildMacArchive({MacEntry::Of(Bytes(100, 'A')), MacEntry::Of(NoiseData(60, 3)), MacEntry::Of(Bytes(9, 'C'))});
     mac.resize(mac.size() - 20);
     return {
-        {"sound", BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Compressed(TextLikeData(3000, 4)),
-                                                            PcEntry::Stored(NoiseData(5000, 5)), PcEntry::Marker(),
-                                                            PcEntry::Compressed(TextLikeData(9000, 6))}),
+        {"sound",
+         BuildPcArchive(Edition::EditionPcRetail,
+                        {PcEntry::Compressed(TextLikeData(3000, 4)), PcEntry::Stored(NoiseData(5000, 5)),
+                         PcEntry::Marker(), PcEntry::Compressed(TextLikeData(9000, 6))}),
          Edition::EditionPcRetail, 0},
         {"damaged", BuildPcArchive(Edition::EditionPcRetail, damaged), Edition::EditionPcRetail, 1},
         {"mac cut", mac, Edition::EditionMacShareware, 1},
@@ -161,8 +163,9 @@ TEST_F(VdkExtract, UnsafeLinesAndEntriesPastTheListAreReportedAndTheRunGoesOn) {
     folder.Write("Retail.txt", "..\\up.txt\r\nfine.txt\r\n\\abs\\olute.txt\r\n");
     auto run = Run({"in.vdk", "-o", "out"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "vdk: #0 ../up.txt: Name list line 0 leaves the output folder: ..\\up.txt; not written\n"
-                       "vdk: #3 3.xxx: past the end of the name list (3 lines): named as an empty line names it\n");
+    EXPECT_EQ(run.err,
+              "vdk: #0 ../up.txt: Name list line 0 leaves the output folder: ..\\up.txt; not written\n"
+              "vdk: #3 3.xxx: past the end of the name list (3 lines): named as an empty line names it\n");
     // An absolute line lands below the output folder, as quarrow puts it.
     EXPECT_TRUE(Out() == Files({{"fine.txt", "fine"}, {"abs/olute.txt", "absolute"}, {"3.xxx", "unnamed"}}));
     EXPECT_FALSE(std::filesystem::exists(folder / "up.txt"));
@@ -176,7 +179,8 @@ TEST_F(VdkExtract, ALinkInsideTheOutputFolderIsNotFollowed) {
     auto run = Run({"in.vdk", "-o", "out"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vdk: #1 data/noise.bin: " + TargetPath("out/data") + " is a symbolic link: not followed\n" +
-                           "vdk: #3 data/maps/North.map: " + TargetPath("out/data") + " is a symbolic link: not followed\n");
+                           "vdk: #3 data/maps/North.map: " + TargetPath("out/data") +
+                           " is a symbolic link: not followed\n");
     EXPECT_TRUE(FilesBelow(folder / "elsewhere").empty());
     EXPECT_EQ(ReadFileBytes(folder / "out" / "4.xxx"), "the last one");
 
@@ -187,13 +191,14 @@ TEST_F(VdkExtract, ALinkInsideTheOutputFolderIsNotFollowed) {
     run = Run({"in.vdk", "-o", "out", "--follow-links"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(FilesBelow(folder / "elsewhere") == Files({{"noise.bin", ToString(NoiseData(300, 2))},
-                                                            {"maps/North.map", ToString(TextLikeData(20000, 3))}}));
+                                                           {"maps/North.map", ToString(TextLikeData(20000, 3))}}));
 }
 
 TEST_F(VdkExtract, AFullDiskStopsTheRunAndLeavesTheOlderFile) {
-    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail,
-                                                   {PcEntry::Stored(ToBytes("small")), PcEntry::Stored(NoiseData(300000, 4)),
-                                                    PcEntry::Stored(ToBytes("never reached"))})));
+    folder.Write("in.vdk",
+                 ToString(BuildPcArchive(Edition::EditionPcRetail,
+                                         {PcEntry::Stored(ToBytes("small")), PcEntry::Stored(NoiseData(300000, 4)),
+                                          PcEntry::Stored(ToBytes("never reached"))})));
     folder.Write("Retail.txt", "small.txt\r\nbig.bin\r\nlast.txt\r\n");
     folder.Write("out/big.bin", "the older file");
     ProgramOptions options;
@@ -275,9 +280,10 @@ struct CollisionCase {
 };
 
 TEST_F(VdkExtract, CollisionsWarnRenameOrStopBeforeWriting) {
-    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail,
-                                                   {PcEntry::Stored(ToBytes("one")), PcEntry::Stored(ToBytes("two")),
-                                                    PcEntry::Stored(ToBytes("three")), PcEntry::Stored(ToBytes("four"))})));
+    folder.Write("in.vdk",
+                 ToString(BuildPcArchive(Edition::EditionPcRetail,
+                                         {PcEntry::Stored(ToBytes("one")), PcEntry::Stored(ToBytes("two")),
+                                          PcEntry::Stored(ToBytes("three")), PcEntry::Stored(ToBytes("four"))})));
     folder.Write("Retail.txt", "a.txt\r\nA.TXT\r\na.txt\r\nsub\\a.txt\r\n");
     const bool caseBlind = TargetIsWindows();
     const std::vector<CollisionCase> cases = {
@@ -366,7 +372,8 @@ TEST_F(VdkExtract, TheFilesAndTheReportAreTheSameOnAnyNumberOfThreads) {
     folder.Write("Retail.txt", list);
     for (std::size_t cut : {sound.size(), sound.size() * 2 / 3, sound.size() - 7}) {
         folder.Write("in.vdk", ToString(Bytes(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(cut))));
-        for (const std::vector<std::string>& options : {std::vector<std::string>{"-v"}, {"-v", "--collisions=rename"}}) {
+        for (const std::vector<std::string>& options :
+             {std::vector<std::string>{"-v"}, {"-v", "--collisions=rename"}}) {
             ProgramRun one, oneKept;
             Files oneFiles;
             for (const std::string threads : {"1", "2", "4", "7"}) {

@@ -55,9 +55,9 @@ std::vector<std::pair<const char*, Bytes>> Archives() {
                                     PcEntry::Stored(ToBytes("short")), PcEntry::Compressed(TextLikeData(700, 9))};
     damaged[1].header = 6000 | 0x20000000u;
     damaged[2].header = 9000;
-    return {{"sound", BuildPcArchive(Edition::EditionPcRetail,
-                                     {PcEntry::Compressed(TextLikeData(300000, 4)), PcEntry::Stored(NoiseData(70000, 5)),
-                                      PcEntry::Marker(), PcEntry::Compressed(TextLikeData(9000, 6))})},
+    return {{"sound", BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Compressed(TextLikeData(300000, 4)),
+                                                                PcEntry::Stored(NoiseData(70000, 5)), PcEntry::Marker(),
+                                                                PcEntry::Compressed(TextLikeData(9000, 6))})},
             {"damaged", BuildPcArchive(Edition::EditionPcRetail, damaged)}};
 }
 

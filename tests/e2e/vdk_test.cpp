@@ -45,19 +45,26 @@ TEST_F(Vdk, ListShowsEveryPresentEntryWithTotals) {
     const std::string packed0 = std::to_string(LzEncode(TextLikeData(5000, 1)).size() + 4);
     const std::string packed3 = std::to_string(LzEncode(TextLikeData(20000, 3)).size() + 4);
     auto pad = [](std::string text, std::size_t width) { return std::string(width - text.size(), ' ') + text; };
-    EXPECT_EQ(run.out, "entry  method  packed   size  path\n"
-                       "    0  lz        " + pad(packed0, 4) + "   5000  Docs/Readme.txt\n"
-                       "    1  stored     304    300  data/noise.bin\n"
-                       "    3  lz        " + pad(packed3, 4) + "  20000  data/maps/North.map\n"
-                       "    4  stored      16     12  4.xxx\n"
-                       "5 entries, 4 files, 25312 bytes, " +
-                           std::to_string(std::stoul(packed0) + 304 + std::stoul(packed3) + 16) + " packed, ratio " +
-                           [&] {
-                               char ratio[16];
-                               double p = std::stoul(packed0) + 304 + std::stoul(packed3) + 16;
-                               std::snprintf(ratio, sizeof ratio, "%.1f%%", 100.0 * p / 25312);
-                               return std::string(ratio);
-                           }() + "\n");
+    EXPECT_EQ(
+        run.out,
+        "entry  method  packed   size  path\n"
+        "    0  lz        " +
+            pad(packed0, 4) +
+            "   5000  Docs/Readme.txt\n"
+            "    1  stored     304    300  data/noise.bin\n"
+            "    3  lz        " +
+            pad(packed3, 4) +
+            "  20000  data/maps/North.map\n"
+            "    4  stored      16     12  4.xxx\n"
+            "5 entries, 4 files, 25312 bytes, " +
+            std::to_string(std::stoul(packed0) + 304 + std::stoul(packed3) + 16) + " packed, ratio " +
+            [&] {
+                char ratio[16];
+                double p = std::stoul(packed0) + 304 + std::stoul(packed3) + 16;
+                std::snprintf(ratio, sizeof ratio, "%.1f%%", 100.0 * p / 25312);
+                return std::string(ratio);
+            }() +
+            "\n");
 }
 
 TEST_F(Vdk, ListAsJsonParsesAndCarriesEveryField) {
@@ -86,8 +93,8 @@ TEST_F(Vdk, ListAsJsonParsesAndCarriesEveryField) {
 }
 
 TEST_F(Vdk, NamesThatAreNotUtf8AndOtherCharacterSets) {
-    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("e")),
-                                                                                PcEntry::Stored(ToBytes("f"))})));
+    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail,
+                                                   {PcEntry::Stored(ToBytes("e")), PcEntry::Stored(ToBytes("f"))})));
     folder.Write("names.txt", "caf\xE9.txt\r\nok.txt\r\n");
     auto run = Run({"list", "--format", "json", "-n", "names.txt", "in.vdk"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -109,7 +116,7 @@ TEST_F(Vdk, NamesThatAreNotUtf8AndOtherCharacterSets) {
 TEST_F(Vdk, LongListingFlagsUnsafeTruncatedDuplicateAndOverlapping) {
     std::vector<PcEntry> entries = {PcEntry::Stored(ToBytes("a")), PcEntry::Stored(ToBytes("b")),
                                     PcEntry::Stored(ToBytes("c")), PcEntry::Stored(ToBytes("dddd"))};
-    entries[2].header = 40;  // claims more than the archive holds
+    entries[2].header = 40;             // claims more than the archive holds
     entries[3].offset = 8 + 4 * 4 + 5;  // where entry 1 starts
     Bytes archive = BuildPcArchive(Edition::EditionPcRetail, entries);
     folder.Write("in.vdk", ToString(archive));
@@ -168,7 +175,8 @@ TEST_F(Vdk, WithoutANameListEntriesAreNumberedWithANote) {
     folder.Write("sub/in.vdk", ToString(BuildPcArchive(Edition::EditionDemo, {PcEntry::Stored(ToBytes("x"))})));
     auto run = Run({"list", "--format", "tsv", "sub/in.vdk"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "vdk: no name list (Demo.txt beside the archive or here, or -n FILE): entries are named by number\n");
+    EXPECT_EQ(run.err,
+              "vdk: no name list (Demo.txt beside the archive or here, or -n FILE): entries are named by number\n");
     EXPECT_EQ(run.out, "entry\tmethod\tpacked\tsize\toffset\tflags\tpath\n0\tstored\t5\t1\t8\t\t0.xxx\n");
     // The list beside the archive is found; -q keeps notes back.
     folder.Write("sub/Demo.txt", "named.bin\n");
@@ -185,8 +193,10 @@ TEST_F(Vdk, CommandsThatCannotRunExitWith2) {
     };
     const Case cases[] = {
         {{"list", "missing.vdk"}, "vdk: cannot open archive missing.vdk\n"},
-        {{"test", "retail.vdk"}, "vdk: retail.vdk: a Mac retail archive, whose layout is not known; nothing can be read from it\n"},
-        {{"cat", "retail.vdk", "#0"}, "vdk: retail.vdk: a Mac retail archive, whose layout is not known; nothing can be read from it\n"},
+        {{"test", "retail.vdk"},
+         "vdk: retail.vdk: a Mac retail archive, whose layout is not known; nothing can be read from it\n"},
+        {{"cat", "retail.vdk", "#0"},
+         "vdk: retail.vdk: a Mac retail archive, whose layout is not known; nothing can be read from it\n"},
         {{"list", "--format", "xml", "retail.vdk"}, ""},
         {{"frobnicate"}, ""},
         {{}, ""},
@@ -200,8 +210,12 @@ TEST_F(Vdk, CommandsThatCannotRunExitWith2) {
         EXPECT_EQ(run.err.rfind("vdk: ", 0), 0u) << run.err;
         EXPECT_EQ(run.out, "");
     }
-    for (const std::vector<std::string>& help : {std::vector<std::string>{"--help"}, {"help"}, {"help", "list"},
-                                                 {"list", "--help"}, {"test", "--help"}, {"cat", "--help"}}) {
+    for (const std::vector<std::string>& help : {std::vector<std::string>{"--help"},
+                                                 {"help"},
+                                                 {"help", "list"},
+                                                 {"list", "--help"},
+                                                 {"test", "--help"},
+                                                 {"cat", "--help"}}) {
         auto run = Run(help);
         EXPECT_EQ(run.status, 0) << help[0];
         EXPECT_NE(run.out.find("Usage: vdk"), std::string::npos) << run.out;
@@ -215,7 +229,8 @@ TEST_F(Vdk, TestPassesWhatPackWritesAndNamesWhatIsDamaged) {
     folder.Write("files/list.txt", "a.txt\n\nb.bin\nc.txt\n");
     for (const std::string edition : {"demo", "pc-shareware", "pc-retail"}) {
         for (const std::string mode : {"--store", "--compress"}) {
-            auto pack = Run({"pack", "-q", "-e", edition, "-i", "files", "-l", "files/list.txt", "-o", "packed.vdk", mode});
+            auto pack =
+                Run({"pack", "-q", "-e", edition, "-i", "files", "-l", "files/list.txt", "-o", "packed.vdk", mode});
             ASSERT_EQ(pack.status, 0) << pack.err;
             auto run = Run({"test", "-n", "files/list.txt", "packed.vdk"});
             EXPECT_EQ(run.out, "3 entries tested, 0 damaged\n") << edition << mode;
@@ -225,8 +240,8 @@ TEST_F(Vdk, TestPassesWhatPackWritesAndNamesWhatIsDamaged) {
 
     // Cut inside the compressed entry: it falls short; a line leads out. Noise
     // encodes to literals only, so the cut falls between items whatever the encoder.
-    Bytes archive = BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("fine")),
-                                                              PcEntry::Compressed(NoiseData(9000, 6))});
+    Bytes archive = BuildPcArchive(Edition::EditionPcRetail,
+                                   {PcEntry::Stored(ToBytes("fine")), PcEntry::Compressed(NoiseData(9000, 6))});
     archive.resize(archive.size() - 100);
     folder.Write("cut.vdk", ToString(archive));
     folder.Write("Retail.txt", "..\\fine.txt\r\nlong.txt\r\n");
@@ -275,7 +290,8 @@ TEST_F(Vdk, TestGivesTheSameReportOnAnyNumberOfThreads) {
     std::vector<PcEntry> small;
     std::string names;
     for (int i = 0; i < 1500; ++i) {
-        small.push_back(i % 5 == 0 ? PcEntry::Stored(NoiseData(40 + i % 7, i)) : PcEntry::Compressed(TextLikeData(90, i)));
+        small.push_back(i % 5 == 0 ? PcEntry::Stored(NoiseData(40 + i % 7, i))
+                                   : PcEntry::Compressed(TextLikeData(90, i)));
         if (i % 97 == 3) names.append("..\\up");
         else if (i % 31 == 0) names.append("same.bin");
         else names.append(1, 's').append(std::to_string(i));
@@ -306,7 +322,8 @@ TEST_F(Vdk, CatWritesWhatQuarrowWritesForEveryEntry) {
     Bytes mac = BuildMacArchive({MacEntry::Of(Bytes(100, 'A')), MacEntry::Of(Bytes(60, 'B'))});
     mac.resize(mac.size() - 20);
 
-    for (const auto& [archive, edition] : {std::pair{pc, Edition::EditionPcRetail}, std::pair{mac, Edition::EditionMacShareware}}) {
+    for (const auto& [archive, edition] :
+         {std::pair{pc, Edition::EditionPcRetail}, std::pair{mac, Edition::EditionMacShareware}}) {
         std::filesystem::remove_all(folder / "in");
         auto full = Extract(archive, "e0.bin\r\ne1.bin\r\ne2.bin\r\ne3.bin\r\n", edition);
         ASSERT_EQ(full.status, 0) << full.out;
@@ -330,8 +347,8 @@ TEST_F(Vdk, CatWritesWhatQuarrowWritesForEveryEntry) {
 }
 
 TEST_F(Vdk, CatNamesAnAmbiguousPathAndRefusesATerminal) {
-    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("1")),
-                                                                                PcEntry::Stored(ToBytes("2"))})));
+    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail,
+                                                   {PcEntry::Stored(ToBytes("1")), PcEntry::Stored(ToBytes("2"))})));
     folder.Write("Retail.txt", "Same.txt\r\nsame.TXT\r\n");
     auto run = Run({"cat", "in.vdk", "SAME.txt"});
     EXPECT_EQ(run.status, 2);
@@ -369,12 +386,13 @@ TEST_F(Vdk, ManyEntriesAtOneOffsetAreListedAndTestedWithoutAQuadraticWalk) {
 }
 
 TEST_F(Vdk, HashesAreThoseOfTheExtractedBytes) {
-    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Compressed(ToBytes("abc")),
-                                                                                PcEntry::Stored(Bytes())})));
+    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail,
+                                                   {PcEntry::Compressed(ToBytes("abc")), PcEntry::Stored(Bytes())})));
     folder.Write("Retail.txt", "abc.txt\r\nempty\r\n");
     const std::pair<std::string, std::pair<std::string, std::string>> known[] = {
-        {"sha256", {"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
-                    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}},
+        {"sha256",
+         {"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+          "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}},
         {"sha1", {"a9993e364706816aba3e25717850c26c9cd0d89d", "da39a3ee5e6b4b0d3255bfef95601890afd80709"}},
         {"md5", {"900150983cd24fb0d6963f7d28e17f72", "d41d8cd98f00b204e9800998ecf8427e"}},
         {"crc32", {"352441c2", "00000000"}},

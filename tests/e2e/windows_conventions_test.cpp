@@ -32,8 +32,8 @@ TEST_F(WindowsConventions, DeviceNamesAreRefused) {
         std::filesystem::remove_all(folder / "in");
         auto run = Extract(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("dev"))}), line + "\n",
                            Edition::EditionPcRetail);
-        EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, 1, 1) + "Extracted: " +
-                               Report("EUnsafePath", "Name list line 0 names a device: " + line + "."));
+        EXPECT_EQ(run.out, Head(Edition::EditionPcRetail, 1, 1) +
+                               "Extracted: " + Report("EUnsafePath", "Name list line 0 names a device: " + line + "."));
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(Outputs().empty());
     }

@@ -35,7 +35,8 @@ const std::filesystem::path& ScratchFolder() {
 }
 
 void EmptyScratchFolder() {
-    for (const auto& entry : std::filesystem::directory_iterator(ScratchFolder())) std::filesystem::remove_all(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(ScratchFolder()))
+        std::filesystem::remove_all(entry.path());
 }
 
 std::string ReadScratchFile(std::string_view name) {

@@ -1,10 +1,10 @@
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
-#include <fcntl.h>
 
 #include "commands.h"
 #include "fuzz/check.h"
@@ -54,8 +54,7 @@ void Run(Command command) {
         CheckStatus(command());
     } catch (const Failure&) {
         // A command that cannot run says so and exits with 2.
-    } catch (const vdk::OutputClosed&) {
-    }
+    } catch (const vdk::OutputClosed&) {}
 }
 
 }  // namespace
@@ -108,13 +107,12 @@ int VdkCommands(const std::uint8_t* data, std::size_t size) {
         vdk::Output quiet(true);
         try {
             vdk::Session session(common, quiet);
-            vdk::CatOptions byName{session.NameOf(archive->NextPresent(first + 1) < archive->EntryCount()
-                                                      ? archive->NextPresent(first + 1)
-                                                      : first),
-                                   true};
+            vdk::CatOptions byName{
+                session.NameOf(archive->NextPresent(first + 1) < archive->EntryCount() ? archive->NextPresent(first + 1)
+                                                                                       : first),
+                true};
             Run([&] { return vdk::RunCat(common, byName); });
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
     }
 
     // Extraction writes below its folder only, and leaves no temporary file: with
@@ -131,8 +129,7 @@ int VdkCommands(const std::uint8_t* data, std::size_t size) {
                 path.append(path.empty() ? "" : "/").append(component);
             paths.insert(path);
         }
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     for (vdk::CollisionMode mode : {vdk::CollisionMode::Warn, vdk::CollisionMode::Rename}) {
         vdk::ExtractOptions extract;
         extract.outputFolder = (ScratchFolder() / "out").string();
@@ -162,8 +159,8 @@ int VdkCommands(const std::uint8_t* data, std::size_t size) {
         std::error_code error;
         if (std::filesystem::exists(ScratchFolder() / "out", error))
             for (const auto& item : std::filesystem::recursive_directory_iterator(ScratchFolder() / "out")) {
-                std::string& bytes =
-                    written[threads == 1 ? 0 : 1][item.path().lexically_relative(ScratchFolder() / "out").generic_string()];
+                std::string& bytes = written[threads == 1 ? 0 : 1]
+                                            [item.path().lexically_relative(ScratchFolder() / "out").generic_string()];
                 if (item.is_directory()) {
                     bytes = "/";
                     continue;

@@ -29,7 +29,8 @@ const std::string kSentinelText = "the sentinel beside the output folder";
 // inside the output folder, and the sentinel must be as it was.
 void CheckNothingEscaped(const std::filesystem::path& root, std::uint64_t bound) {
     std::uint64_t written = 0;
-    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator(); ++it) {
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
         std::string relative = std::filesystem::relative(it->path(), root).generic_string();
         bool input = relative == "in.vdk" || relative == "list.txt" || relative == "sentinel";
         bool inside = relative == "in" || relative.rfind("in/", 0) == 0;
@@ -55,8 +56,7 @@ std::map<std::string, std::uint32_t> FinishedFiles(const Archive& archive, Entry
     if (handled < archive.EntryCount() && archive.IsPresent(handled)) {
         try {
             files.erase(FileOf(outputFolder, reader.PathOf(handled, &names)));
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
     }
     return files;
 }
@@ -91,7 +91,8 @@ void ReadEveryEntry(const Archive& archive) {
 
 std::uint32_t ProgressSteps(const std::string& printed) {
     std::uint32_t steps = 0;
-    for (std::size_t at = printed.find("%\b\b\b\b"); at != std::string::npos; at = printed.find("%\b\b\b\b", at + 1)) ++steps;
+    for (std::size_t at = printed.find("%\b\b\b\b"); at != std::string::npos; at = printed.find("%\b\b\b\b", at + 1))
+        ++steps;
     return steps;
 }
 
@@ -138,7 +139,8 @@ int WholeRun(const std::uint8_t* data, std::size_t size) {
     } catch (const Failure&) {
         failed = true;
     }
-    FUZZ_CHECK(failed || (printed.size() >= 20 && printed.compare(printed.size() - 20, 20, "Extraction finished!") == 0));
+    FUZZ_CHECK(failed ||
+               (printed.size() >= 20 && printed.compare(printed.size() - 20, 20, "Extraction finished!") == 0));
     CheckNothingEscaped(root, bound);
     CheckReadsMatchTheRun(*archive, nameList, outputFolder, ProgressSteps(printed));
     ReadEveryEntry(*archive);

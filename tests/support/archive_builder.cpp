@@ -26,7 +26,8 @@ Bytes BuildPcArchive(Edition edition, const std::vector<PcEntry>& entries, const
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const PcEntry& entry = entries[i];
-        std::uint32_t offset = entry.kind == PcEntry::Kind::Marker ? 0xFFFFFFFF : static_cast<std::uint32_t>(out.size());
+        std::uint32_t offset =
+            entry.kind == PcEntry::Kind::Marker ? 0xFFFFFFFF : static_cast<std::uint32_t>(out.size());
         PutLittleEndian(out, tableStart + 4 * i, entry.offset.value_or(offset));
         if (entry.kind == PcEntry::Kind::Marker) continue;
 

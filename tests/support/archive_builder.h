@@ -16,10 +16,10 @@ using Bytes = std::vector<std::uint8_t>;
 struct PcEntry {
     enum class Kind { Stored, Compressed, Marker };
     Kind kind = Kind::Stored;
-    Bytes data;                              // the entry's unpacked bytes
-    std::optional<std::uint32_t> header;     // a header word other than the one data implies
-    std::optional<Bytes> stream;             // raw bytes after the header instead of the encoded data
-    std::optional<std::uint32_t> offset;     // a table offset other than where the entry lands
+    Bytes data;                           // the entry's unpacked bytes
+    std::optional<std::uint32_t> header;  // a header word other than the one data implies
+    std::optional<Bytes> stream;          // raw bytes after the header instead of the encoded data
+    std::optional<std::uint32_t> offset;  // a table offset other than where the entry lands
 
     static PcEntry Stored(Bytes data) { return {Kind::Stored, std::move(data), {}, {}, {}}; }
     static PcEntry Compressed(Bytes data) { return {Kind::Compressed, std::move(data), {}, {}, {}}; }

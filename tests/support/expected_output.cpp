@@ -8,8 +8,8 @@ namespace quarrow::testing {
 
 std::string StatisticsLines(std::string_view editionLine, unsigned entries, unsigned present) {
     unsigned percent = entries == 0 ? 0 : static_cast<unsigned>(present * 100ull / entries);
-    return std::string(editionLine) + "\r\nFile entries: " + std::to_string(entries) + "\r\nActual files: " +
-           std::to_string(present) + " (" + std::to_string(percent) + "%)\r\n\r\n";
+    return std::string(editionLine) + "\r\nFile entries: " + std::to_string(entries) +
+           "\r\nActual files: " + std::to_string(present) + " (" + std::to_string(percent) + "%)\r\n\r\n";
 }
 
 std::string Percentages(unsigned done, unsigned entries) {

@@ -14,8 +14,7 @@ class ExtractionTest : public ::testing::Test {
 protected:
     // Writes the archive as in.vdk and the list under its edition's name, and runs
     // quarrow on it with Enter on standard input.
-    ProgramRun Extract(const Bytes& archive, const std::string& nameList, Edition edition,
-                       ProgramOptions options = {});
+    ProgramRun Extract(const Bytes& archive, const std::string& nameList, Edition edition, ProgramOptions options = {});
     // Writes the archive under `archiveName` with an empty one-line Retail.txt and
     // runs quarrow on `argument` (the archive's path as the program is to see it).
     ProgramRun ExtractNamed(const std::string& archiveName, const Bytes& archive, const std::string& argument);

@@ -12,7 +12,7 @@ namespace quarrow::testing {
 struct ReferenceDecode {
     std::vector<std::uint8_t> output;  // cut or extended to the unpacked size
     std::uint32_t consumed = 0;
-    std::uint64_t produced = 0;        // bytes produced before the cut
+    std::uint64_t produced = 0;  // bytes produced before the cut
 };
 
 // `input` is everything the source would deliver (the archive from just after the

@@ -1,15 +1,15 @@
 #include "support/run_program.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <csignal>
-#include <sys/resource.h>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <termios.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace quarrow::testing {
@@ -128,8 +128,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     }
 
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }

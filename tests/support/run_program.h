@@ -10,17 +10,17 @@
 namespace quarrow::testing {
 
 struct ProgramRun {
-    std::string out;     // standard output, byte for byte
-    std::string err;     // standard error
-    int status = -1;     // exit status, or 128 + signal number
+    std::string out;  // standard output, byte for byte
+    std::string err;  // standard error
+    int status = -1;  // exit status, or 128 + signal number
 };
 
 struct ProgramOptions {
     std::filesystem::path workingFolder = ".";
-    std::string input;                 // given on standard input
-    std::string outputFile;            // if set, standard output goes to this file instead
-    std::uint64_t fileSizeLimit = 0;   // if set, files the program writes cannot grow past it
-    bool terminal = false;             // standard output on a pseudo-terminal (raw: no conversions)
+    std::string input;                // given on standard input
+    std::string outputFile;           // if set, standard output goes to this file instead
+    std::uint64_t fileSizeLimit = 0;  // if set, files the program writes cannot grow past it
+    bool terminal = false;            // standard output on a pseudo-terminal (raw: no conversions)
     // If set, asked every few milliseconds (with the program's process id) while
     // the program runs; once it answers true, the program gets `signal` (once).
     std::function<bool(int)> signalWhen;

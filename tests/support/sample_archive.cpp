@@ -21,10 +21,10 @@ SampleArchive MakeSampleArchive() {
     const std::string unnamed = "an entry without a line in the name list\r\n";
 
     SampleArchive sample;
-    sample.archive = BuildPcArchive(Edition::EditionPcRetail,
-                                    {PcEntry::Compressed(ToBytes(readme)), PcEntry::Compressed(harbour),
-                                     PcEntry::Marker(), PcEntry::Compressed(ridge), PcEntry::Stored(bell),
-                                     PcEntry::Stored(ToBytes(unnamed)), PcEntry::Stored(palette)});
+    sample.archive =
+        BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Compressed(ToBytes(readme)), PcEntry::Compressed(harbour),
+                                                  PcEntry::Marker(), PcEntry::Compressed(ridge), PcEntry::Stored(bell),
+                                                  PcEntry::Stored(ToBytes(unnamed)), PcEntry::Stored(palette)});
     sample.nameList =
         "readme.txt\r\n"
         "data\\maps\\harbour.map\r\n"

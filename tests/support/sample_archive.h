@@ -10,8 +10,8 @@ namespace quarrow::testing {
 
 struct SampleArchive {
     Bytes archive;
-    std::string nameList;                          // Retail.txt
-    std::map<std::string, std::string> files;      // what extraction gives, by relative path
+    std::string nameList;                      // Retail.txt
+    std::map<std::string, std::string> files;  // what extraction gives, by relative path
 };
 
 SampleArchive MakeSampleArchive();

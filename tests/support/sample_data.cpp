@@ -7,10 +7,10 @@ namespace quarrow::testing {
 
 std::vector<std::uint8_t> TextLikeData(std::size_t size, std::uint32_t seed) {
     static const char* const kWords[] = {
-        "the",    "keep",   "of",     "river",  "stone",  "north",  "a",      "ward",   "lantern", "and",
-        "bridge", "ember",  "to",     "hollow", "winter", "gate",   "is",     "crown",  "moss",    "in",
-        "thorn",  "salt",   "ridge",  "with",   "ash",    "glass",  "ferry",  "old",    "harbour", "wolf",
-        "mill",   "copper", "night",  "on",     "fen",    "barrow", "shield", "quiet",  "market",  "rain"};
+        "the",    "keep",   "of",    "river",  "stone",  "north",  "a",      "ward",  "lantern", "and",
+        "bridge", "ember",  "to",    "hollow", "winter", "gate",   "is",     "crown", "moss",    "in",
+        "thorn",  "salt",   "ridge", "with",   "ash",    "glass",  "ferry",  "old",   "harbour", "wolf",
+        "mill",   "copper", "night", "on",     "fen",    "barrow", "shield", "quiet", "market",  "rain"};
     std::mt19937 random(seed);
     std::string text;
     text.reserve(size + 64);
@@ -50,7 +50,8 @@ std::vector<std::uint8_t> BinaryLikeData(std::size_t size, std::uint32_t seed) {
         case 0: {  // a table of records: id, a small value, flags, a coordinate
             std::uint32_t id = random() % 1000;
             for (int r = 0, n = 8 + static_cast<int>(random() % 64); r < n; ++r, ++id) {
-                std::uint32_t fields[4] = {id, static_cast<std::uint32_t>(random() % 100), static_cast<std::uint32_t>(random() % 4) << 8,
+                std::uint32_t fields[4] = {id, static_cast<std::uint32_t>(random() % 100),
+                                           static_cast<std::uint32_t>(random() % 4) << 8,
                                            static_cast<std::uint32_t>(1000 + random() % 50)};
                 for (std::uint32_t field : fields)
                     for (int b = 0; b < 4; ++b) data.push_back(static_cast<std::uint8_t>(field >> (8 * b)));

@@ -64,7 +64,8 @@ int Decode(const char* archivePath) {
     DecodeCells cells;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t offset = Word(archive, 8 + 4 * i);
-        std::uint32_t next = i + 1 < count ? Word(archive, 8 + 4 * (i + 1)) : static_cast<std::uint32_t>(archive.size());
+        std::uint32_t next =
+            i + 1 < count ? Word(archive, 8 + 4 * (i + 1)) : static_cast<std::uint32_t>(archive.size());
         std::uint32_t header = Word(archive, offset);
         MemorySource source(archive, offset + 4);
         CountingSink sink;
@@ -92,8 +93,9 @@ int main(int argc, char** argv) {
             .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
         return 0;
     }
-    std::fprintf(stderr, "usage: bench_archive make stored|compressed|mixed ARCHIVE LIST TOTAL_MIB ENTRIES\n"
-                         "       bench_archive decode ARCHIVE\n"
-                         "       bench_archive data text|binary FILE MIB\n");
+    std::fprintf(stderr,
+                 "usage: bench_archive make stored|compressed|mixed ARCHIVE LIST TOTAL_MIB ENTRIES\n"
+                 "       bench_archive decode ARCHIVE\n"
+                 "       bench_archive data text|binary FILE MIB\n");
     return 2;
 }

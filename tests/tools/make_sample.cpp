@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     auto sample = quarrow::testing::MakeSampleArchive();
     std::string folder = argv[1];
     std::ofstream(folder + "/sample.vdk", std::ios::binary)
-        .write(reinterpret_cast<const char*>(sample.archive.data()), static_cast<std::streamsize>(sample.archive.size()));
+        .write(reinterpret_cast<const char*>(sample.archive.data()),
+               static_cast<std::streamsize>(sample.archive.size()));
     std::ofstream(folder + "/Retail.txt", std::ios::binary) << sample.nameList;
     return 0;
 }

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/archive_builder.h"
 #include "quarrow/lz_encoder.h"
+#include "support/archive_builder.h"
 #include "support/sample_archive.h"
 #include "support/sample_data.h"
 
@@ -38,7 +38,9 @@ Bytes DecoderSeed(std::uint32_t span, std::uint32_t size, const Bytes& stream) {
 
 // Whole-run input: the name list's length (16 bits), the list, the archive.
 Bytes WholeSeed(const std::string& list, const Bytes& archive) {
-    return Join({{static_cast<std::uint8_t>(list.size()), static_cast<std::uint8_t>(list.size() >> 8)}, ToBytes(list), archive});
+    return Join({{static_cast<std::uint8_t>(list.size()), static_cast<std::uint8_t>(list.size() >> 8)},
+                 ToBytes(list),
+                 archive});
 }
 
 }  // namespace
@@ -75,7 +77,8 @@ int main(int argc, char** argv) {
     Put(root / "whole/pc-retail", WholeSeed(list, BuildPcArchive(Edition::EditionPcRetail, mixed)));
     Put(root / "whole/pc-shareware", WholeSeed(list, BuildPcArchive(Edition::EditionPcShareware, mixed)));
     Put(root / "whole/mac-shareware", WholeSeed("", BuildMacArchive(mac)));
-    Put(root / "whole/unsafe-line", WholeSeed("..\\up\r\n", BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored({1})})));
+    Put(root / "whole/unsafe-line",
+        WholeSeed("..\\up\r\n", BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored({1})})));
     auto sample = MakeSampleArchive();
     Put(root / "whole/sample", WholeSeed(sample.nameList, sample.archive));
     return 0;

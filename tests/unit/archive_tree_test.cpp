@@ -77,9 +77,9 @@ TEST_F(MountTree, FoldersFilesAndTheirBytes) {
 }
 
 TEST_F(MountTree, ACompressedEntryIsDecodedOnceWhileCached) {
-    auto& t = Build(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Compressed(TextLikeData(100000, 3)),
-                                                              PcEntry::Compressed(TextLikeData(100000, 4)),
-                                                              PcEntry::Stored(NoiseData(100, 5))}),
+    auto& t = Build(BuildPcArchive(Edition::EditionPcRetail,
+                                   {PcEntry::Compressed(TextLikeData(100000, 3)),
+                                    PcEntry::Compressed(TextLikeData(100000, 4)), PcEntry::Stored(NoiseData(100, 5))}),
                     "a\r\nb\r\nc\r\n", 250000);
     EXPECT_EQ(ReadAll("/a"), ToString(TextLikeData(100000, 3)));
     EXPECT_EQ(t.Decodes(), 1u);
@@ -124,8 +124,8 @@ TEST_F(MountTree, DamagedEntriesReadAsAFullRunWritesThem) {
 }
 
 TEST_F(MountTree, OperationsServeTheTreeAndRefuseEveryChange) {
-    auto& t = Build(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("hello")),
-                                                              PcEntry::Compressed(TextLikeData(5000, 9))}),
+    auto& t = Build(BuildPcArchive(Edition::EditionPcRetail,
+                                   {PcEntry::Stored(ToBytes("hello")), PcEntry::Compressed(TextLikeData(5000, 9))}),
                     "d\\hello.txt\r\ntext\r\n");
     MountSettings settings;
     settings.modified = 1700000000;

@@ -104,7 +104,8 @@ TEST(Decompress, RingWrapsWithTheOutputPosition) {
     stream.insert(stream.end(), {0x00, 0x00, 0x00});  // a copy from ring position 0, length 3
     auto decoded = Decode(stream, static_cast<std::uint32_t>(stream.size() - 1), 5003);
     ASSERT_EQ(decoded.output.size(), 5003u);
-    EXPECT_EQ(Bytes(decoded.output.begin() + 5000, decoded.output.end()), Bytes(data.begin() + 4096, data.begin() + 4099));
+    EXPECT_EQ(Bytes(decoded.output.begin() + 5000, decoded.output.end()),
+              Bytes(data.begin() + 4096, data.begin() + 4099));
 }
 
 TEST(Decompress, RoundTripsTheEncoder) {
@@ -154,7 +155,7 @@ Bytes RandomStream(std::mt19937& random) {
     int shape = static_cast<int>(random() % 4);
     std::size_t produced = 0;
     while (stream.size() < length) {
-        std::uint8_t control = shape == 0 ? static_cast<std::uint8_t>(random())
+        std::uint8_t control = shape == 0   ? static_cast<std::uint8_t>(random())
                                : shape == 1 ? static_cast<std::uint8_t>(random() | random())
                                             : static_cast<std::uint8_t>(random() & random());
         stream.push_back(control);
@@ -164,8 +165,8 @@ Bytes RandomStream(std::mt19937& random) {
                 produced += 1;
             } else {
                 std::uint32_t length3 = random() % 16;
-                std::uint32_t position = shape >= 2 ? static_cast<std::uint32_t>(produced - 1 - random() % 20) & 0xFFF
-                                                    : random() & 0xFFF;
+                std::uint32_t position =
+                    shape >= 2 ? static_cast<std::uint32_t>(produced - 1 - random() % 20) & 0xFFF : random() & 0xFFF;
                 std::uint32_t word = position | length3 << 12;
                 stream.push_back(static_cast<std::uint8_t>(word));
                 stream.push_back(static_cast<std::uint8_t>(word >> 8));
@@ -188,8 +189,8 @@ TEST(DecompressDifferential, RandomStreams) {
         case 2: span = static_cast<std::uint32_t>(stream.size() + random() % 3000); break;
         default: span = static_cast<std::uint32_t>(random() % 40000); break;
         }
-        std::uint32_t size = random() % 2 ? static_cast<std::uint32_t>(random() % 4000)
-                                          : static_cast<std::uint32_t>(random() % 100000);
+        std::uint32_t size =
+            random() % 2 ? static_cast<std::uint32_t>(random() % 4000) : static_cast<std::uint32_t>(random() % 100000);
         DecodeCells cells{};
         if (random() % 3 == 0) {
             cells.DataByte = static_cast<std::uint8_t>(random());
@@ -251,7 +252,8 @@ TEST(DecompressDifferential, CellsCarryAcrossEntries) {
         archive.resize(archive.size() - random() % 30 * (archive.size() > 30));
         DecodeCells actualCells{}, referenceCells{};
         for (int entry = 0; entry < 4; ++entry) {
-            Bytes tail(archive.begin() + static_cast<std::ptrdiff_t>(std::min(offsets[entry], archive.size())), archive.end());
+            Bytes tail(archive.begin() + static_cast<std::ptrdiff_t>(std::min(offsets[entry], archive.size())),
+                       archive.end());
             auto span = static_cast<std::uint32_t>(offsets[entry + 1] - offsets[entry] + (entry == 3 ? 5000 : 0));
             std::uint32_t size = random() % 700;
             auto expected = ReferenceDecompress(tail, span, size, referenceCells);

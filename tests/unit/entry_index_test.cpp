@@ -78,14 +78,15 @@ TEST_P(EditionDetection, FollowsTheFirstWord) {
 
 INSTANTIATE_TEST_SUITE_P(
     FirstWord, EditionDetection,
-    ::testing::Values(IdentifierCase{std::string("\x18\0\0\0", 4), Edition::EditionPcRetail, "PC Retail Version detected!"},
-                      IdentifierCase{std::string("\x19\0\0\0", 4), Edition::EditionPcShareware, "PC Shareware Version detected!"},
-                      IdentifierCase{std::string("\0\0\0\x19", 4), Edition::EditionMacShareware, "Mac Shareware Version detected!"},
-                      IdentifierCase{std::string("\0\0\0\x18", 4), Edition::EditionMacRetail, "Mac Retail Version detected!"},
-                      IdentifierCase{std::string("\x02\0\0\0", 4), Edition::EditionDemo, "Prerelease Demo detected!"},
-                      IdentifierCase{std::string("\x18\0\0\x01", 4), Edition::EditionDemo, "Prerelease Demo detected!"},
-                      // Shorter than a word: the missing bytes count as zero.
-                      IdentifierCase{"", Edition::EditionDemo, "Prerelease Demo detected!"}));
+    ::testing::Values(
+        IdentifierCase{std::string("\x18\0\0\0", 4), Edition::EditionPcRetail, "PC Retail Version detected!"},
+        IdentifierCase{std::string("\x19\0\0\0", 4), Edition::EditionPcShareware, "PC Shareware Version detected!"},
+        IdentifierCase{std::string("\0\0\0\x19", 4), Edition::EditionMacShareware, "Mac Shareware Version detected!"},
+        IdentifierCase{std::string("\0\0\0\x18", 4), Edition::EditionMacRetail, "Mac Retail Version detected!"},
+        IdentifierCase{std::string("\x02\0\0\0", 4), Edition::EditionDemo, "Prerelease Demo detected!"},
+        IdentifierCase{std::string("\x18\0\0\x01", 4), Edition::EditionDemo, "Prerelease Demo detected!"},
+        // Shorter than a word: the missing bytes count as zero.
+        IdentifierCase{"", Edition::EditionDemo, "Prerelease Demo detected!"}));
 
 TEST(EditionDetection, ShortArchiveReadsMissingIdentifierBytesAsZero) {
     auto read = ReadIndexOf("\x19");
@@ -142,22 +143,18 @@ TEST_P(PcPresenceRule, NeedsAHeadersWorthBeforeTheNextSlot) {
     index.ExplicitPresent.assign(index.EntryCount, 7);
     MarkPresentPcEntries(index);
     EXPECT_EQ(index.ExplicitPresent, GetParam().present);
-    EXPECT_EQ(index.PresentCount, static_cast<std::uint32_t>(std::count(GetParam().present.begin(), GetParam().present.end(), 1)));
+    EXPECT_EQ(index.PresentCount,
+              static_cast<std::uint32_t>(std::count(GetParam().present.begin(), GetParam().present.end(), 1)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rule, PcPresenceRule,
-    ::testing::Values(PresenceCase{{100, 104}, 200, {1, 1}},
-                      PresenceCase{{100, 103}, 200, {0, 1}},
-                      PresenceCase{{100, 101}, 200, {0, 1}},
-                      PresenceCase{{100, 100}, 200, {0, 1}},
-                      PresenceCase{{100, kNoEntry, 150}, 200, {1, 0, 1}},
-                      PresenceCase{{kNoEntry, kNoEntry}, 200, {0, 0}},
-                      // A smaller next offset wraps to a large distance.
-                      PresenceCase{{150, 100}, 200, {1, 1}},
-                      PresenceCase{{196}, 200, {1}},
-                      PresenceCase{{197}, 200, {0}},
-                      PresenceCase{{}, 200, {}}));
+INSTANTIATE_TEST_SUITE_P(Rule, PcPresenceRule,
+                         ::testing::Values(PresenceCase{{100, 104}, 200, {1, 1}}, PresenceCase{{100, 103}, 200, {0, 1}},
+                                           PresenceCase{{100, 101}, 200, {0, 1}}, PresenceCase{{100, 100}, 200, {0, 1}},
+                                           PresenceCase{{100, kNoEntry, 150}, 200, {1, 0, 1}},
+                                           PresenceCase{{kNoEntry, kNoEntry}, 200, {0, 0}},
+                                           // A smaller next offset wraps to a large distance.
+                                           PresenceCase{{150, 100}, 200, {1, 1}}, PresenceCase{{196}, 200, {1}},
+                                           PresenceCase{{197}, 200, {0}}, PresenceCase{{}, 200, {}}));
 
 TEST(MacTable, SizesOnlyDecidePresence) {
     std::string archive = BigEndianWords({25, 3, 100, 50, 150, 0, 150, 30});

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "quarrow/failure.h"
 #include "failure_report.h"
+#include "quarrow/failure.h"
 
 namespace quarrow {
 namespace {
@@ -25,9 +25,9 @@ TEST(FailureReport, CutAfter1023Characters) {
 
 TEST(InOutError, MessagesFollowTheCodeTable) {
     const std::pair<int, std::string> table[] = {
-        {2, "File not found"},      {3, "Invalid filename"}, {4, "Too many open files"},
-        {5, "File access denied"},  {100, "Read beyond end of file"}, {101, "Disk full"},
-        {106, "Invalid numeric input"}, {104, "I/O error 104"}, {32, "I/O error 32"}};
+        {2, "File not found"},          {3, "Invalid filename"},          {4, "Too many open files"},
+        {5, "File access denied"},      {100, "Read beyond end of file"}, {101, "Disk full"},
+        {106, "Invalid numeric input"}, {104, "I/O error 104"},           {32, "I/O error 32"}};
     for (const auto& [code, message] : table) {
         EInOutError failure(code);
         EXPECT_EQ(failure.Message(), message) << code;

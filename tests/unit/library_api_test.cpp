@@ -126,8 +126,8 @@ TEST(CarriedState, StoredPiecesAndMacBufferReachEntriesReadOutOfOrder) {
     EXPECT_EQ(last, piece + piece.substr(0, 6000 - 4096));
 
     // Mac: entry 0 holds 100 'A'; entry 1 runs from 140 to 500, past the end at 200.
-    Bytes mac = ToBytes(BigEndianWords({25, 3, 40, 100, 140, 1, 500, 0}) + std::string(8, '\0') + std::string(100, 'A') +
-                        std::string(60, 'B'));
+    Bytes mac = ToBytes(BigEndianWords({25, 3, 40, 100, 140, 1, 500, 0}) + std::string(8, '\0') +
+                        std::string(100, 'A') + std::string(60, 'B'));
     Archive macArchive = OpenBytes(mac);
     EntryReader macReader(macArchive);
     EXPECT_EQ(Read(macReader, 1), std::string(60, 'B') + std::string(40, 'A') + std::string(260, '\0'));

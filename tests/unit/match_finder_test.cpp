@@ -70,8 +70,8 @@ TEST(MatchFinders, LargeInputsRoundTripAtBothLevels) {
         MemorySource source(stream);
         MemorySink sink;
         DecodeCells cells;
-        DecompressEntry(source, sink, static_cast<std::uint32_t>(stream.size() + 4), static_cast<std::uint32_t>(data.size()),
-                        cells);
+        DecompressEntry(source, sink, static_cast<std::uint32_t>(stream.size() + 4),
+                        static_cast<std::uint32_t>(data.size()), cells);
         EXPECT_TRUE(sink.Bytes() == data);
     }
 }

@@ -28,8 +28,7 @@ TEST(Threads, ResultsAreUsedInOrderWithBoundedWorkAhead) {
                     // Work starts at most `ahead` past the result in use.
                     std::size_t past = ++started - used;
                     std::size_t seen = worstAhead.load();
-                    while (past > seen && !worstAhead.compare_exchange_weak(seen, past)) {
-                    }
+                    while (past > seen && !worstAhead.compare_exchange_weak(seen, past)) {}
                     return i * i;
                 },
                 [&](std::size_t i, std::size_t& square) {

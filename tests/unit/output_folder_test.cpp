@@ -36,7 +36,7 @@ TEST(OutputFolder, AFileAppearsWhenCommittedAndAnAbandonedOneLeavesNothing) {
     EXPECT_EQ(out.Probe("keep.txt/x"), OutputFolder::Existing::Blocked);
     EXPECT_EQ(ReadFileBytes(folder / "out" / "a" / "b" / "new.txt"), "new");
     auto onAFolder = out.Begin("a/b");
-    EXPECT_THROW(onAFolder->Commit(), EFCreateError);  // a folder holds the name
+    EXPECT_THROW(onAFolder->Commit(), EFCreateError);        // a folder holds the name
     EXPECT_EQ(FilesBelow(folder / "out" / "a").size(), 1u);  // and the temporary file is gone
 }
 

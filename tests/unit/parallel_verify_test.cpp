@@ -45,8 +45,9 @@ TEST(Threads, VerifyOnSeveralThreadsIsAsOnOne) {
         }
         for (unsigned threads : {2u, 4u, 7u}) {
             std::uint64_t lastBytes = 0, lastEntries = 0;
-            const auto many = vdk::VerifyEntries(archive, extents, infos, threads,
-                                                 [&](std::uint64_t b, std::uint64_t e) { lastBytes = b, lastEntries = e; });
+            const auto many =
+                vdk::VerifyEntries(archive, extents, infos, threads,
+                                   [&](std::uint64_t b, std::uint64_t e) { lastBytes = b, lastEntries = e; });
             ASSERT_EQ(many.size(), one.size());
             for (std::size_t k = 0; k < one.size(); ++k) {
                 ASSERT_EQ(many[k].size(), one[k].size()) << threads << " threads, entry " << infos[k].Number;

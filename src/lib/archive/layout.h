@@ -49,7 +49,9 @@ inline constexpr std::uint32_t SwapBytes32(std::uint32_t value) noexcept {
     return (value >> 24) | ((value >> 8) & 0x0000FF00) | ((value << 8) & 0x00FF0000) | (value << 24);
 }
 
-inline void StoreBigEndian32(std::uint32_t value, std::uint8_t* bytes) { StoreLittleEndian32(SwapBytes32(value), bytes); }
+inline void StoreBigEndian32(std::uint32_t value, std::uint8_t* bytes) {
+    StoreLittleEndian32(SwapBytes32(value), bytes);
+}
 
 // The LZ stream: copies of kShortestCopy to kLongestCopy bytes out of a ring of
 // kRingSize bytes, eight items to a control byte.

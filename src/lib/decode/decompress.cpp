@@ -15,7 +15,7 @@ constexpr std::size_t kRingMask = kRingSize - 1;
 // Most stream bytes one group takes: a control byte and eight copy words. A group
 // whose reads all deliver nothing counts the same.
 constexpr std::uint32_t kGroupInput = 17;
-constexpr std::size_t kGroupOutput = 8 * kLongestCopy;      // most bytes one group produces
+constexpr std::size_t kGroupOutput = 8 * kLongestCopy;  // most bytes one group produces
 constexpr std::uint64_t kStarvedGroupOutput = 8 * 3;
 // With no input left, the output position advances 24 bytes a group and copies of
 // three start at every ring position in turn, so after this many groups the ring is
@@ -47,8 +47,8 @@ using Workspace = Decoder::Workspace;
 
 class EntryDecoder {
 public:
-    EntryDecoder(ByteSource& source, ByteSink& sink, std::uint32_t span, std::uint32_t unpackedSize,
-                 DecodeCells& cells, Workspace& workspace, std::uint64_t watch = kNoWatch)
+    EntryDecoder(ByteSource& source, ByteSink& sink, std::uint32_t span, std::uint32_t unpackedSize, DecodeCells& cells,
+                 Workspace& workspace, std::uint64_t watch = kNoWatch)
         : watch_(watch), source_(source), sink_(sink), span_(span), size_(unpackedSize), cells_(cells), ws_(workspace),
           in_(ws_.input), inEnd_(ws_.input), stillWanted_(std::uint64_t{span} + kGroupInput - 1),
           control_(cells.ControlByte), copyWord_(cells.CopyWord) {
@@ -84,9 +84,7 @@ public:
 private:
     // The count is compared only after whole groups. Spans of 2 GiB and more are no
     // sound entry's: for them decoding also ends once the unpacked size is reached.
-    bool KeepDecoding() const {
-        return consumed_ < span_ && (span_ < kUnboundedSpan || Position() < size_);
-    }
+    bool KeepDecoding() const { return consumed_ < span_ && (span_ < kUnboundedSpan || Position() < size_); }
 
     std::uint64_t Position() const { return windowBase_ + windowEnd_; }
     std::size_t Available() const { return static_cast<std::size_t>(inEnd_ - in_); }
@@ -286,8 +284,7 @@ Decoder::~Decoder() = default;
 
 DecodeResult Decoder::Decompress(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan,
                                  std::uint32_t unpackedSize, DecodeCells& cells, std::optional<std::uint32_t> watch) {
-    return EntryDecoder(source, sink, inputSpan, unpackedSize, cells, *workspace_, watch ? *watch : kNoWatch)
-        .Run();
+    return EntryDecoder(source, sink, inputSpan, unpackedSize, cells, *workspace_, watch ? *watch : kNoWatch).Run();
 }
 
 std::uint32_t DecompressEntry(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan, std::uint32_t unpackedSize,

@@ -23,7 +23,8 @@ void ByteSink::WriteZeros(std::uint64_t n) {
 }
 
 void ByteSink::CopyFrom(const ArchiveSource& source, std::uint64_t offset, std::uint64_t n) {
-    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[static_cast<std::size_t>(std::min<std::uint64_t>(n, kCopyBlock))]);
+    std::unique_ptr<std::uint8_t[]> block(
+        new std::uint8_t[static_cast<std::size_t>(std::min<std::uint64_t>(n, kCopyBlock))]);
     while (n > 0) {
         auto step = static_cast<std::size_t>(std::min<std::uint64_t>(n, kCopyBlock));
         std::size_t got = source.ReadAt(offset, block.get(), step);

@@ -6,7 +6,8 @@
 namespace quarrow {
 
 FileSink::FileSink(const std::string& path) : file_(FileStream::Create(path)), path_(path) {}
-FileSink::FileSink(std::unique_ptr<FileStream> file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
+FileSink::FileSink(std::unique_ptr<FileStream> file, std::string path)
+    : file_(std::move(file)), path_(std::move(path)) {}
 FileSink::~FileSink() = default;
 
 void FileSink::Write(const std::uint8_t* bytes, std::size_t n) {

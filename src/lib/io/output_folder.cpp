@@ -8,9 +8,7 @@ namespace quarrow {
 
 PendingFile::PendingFile(std::shared_ptr<const FolderHandle> folder, std::unique_ptr<FileStream> file,
                          std::string temporaryName, std::string finalName, std::string path)
-    : FileSink(std::move(file), std::move(path)),
-      folder_(std::move(folder)),
-      temporaryName_(std::move(temporaryName)),
+    : FileSink(std::move(file), std::move(path)), folder_(std::move(folder)), temporaryName_(std::move(temporaryName)),
       finalName_(std::move(finalName)) {}
 
 PendingFile::~PendingFile() {

@@ -50,8 +50,10 @@ public:
             PutWord(head_, 0, layout::kMacSharewareId, true);
             PutWord(head_, 4, static_cast<std::uint32_t>(entries_.size()), true);
         } else {
-            if (options_.Edition != Edition::EditionDemo) PutWord(head_, 0, static_cast<std::uint32_t>(options_.Edition), false);
-            PutWord(head_, layout::TableStart(options_.Edition) - 4, static_cast<std::uint32_t>(entries_.size()), false);
+            if (options_.Edition != Edition::EditionDemo)
+                PutWord(head_, 0, static_cast<std::uint32_t>(options_.Edition), false);
+            PutWord(head_, layout::TableStart(options_.Edition) - 4, static_cast<std::uint32_t>(entries_.size()),
+                    false);
         }
 
         if (!options_.Compress) RefuseWhatCannotFit(headSize);
@@ -105,7 +107,8 @@ private:
     }
 
     void WriteEntry(FileStream& out, std::size_t i, const EntryBytes& prepared) {
-        const std::size_t slot = layout::TableStart(options_.Edition) + i * (mac_ ? layout::kMacPairSize : layout::kWordSize);
+        const std::size_t slot =
+            layout::TableStart(options_.Edition) + i * (mac_ ? layout::kMacPairSize : layout::kWordSize);
         const PlannedEntry& entry = entries_[i];
         if (!entry.Present) {
             // Absent: a Mac pair of size 0 at the next entry's offset, or the no-entry marker.
@@ -122,8 +125,8 @@ private:
             // The size only marks the entry present: its extent runs to the next offset,
             // so an empty file keeps a size of 1 and still comes back empty.
             PutWord(head_, slot + 4, std::max<std::uint32_t>(1, prepared.size), true);
-            std::string expected = std::to_string(i) + GuessExtension(static_cast<std::uint32_t>(i), prepared.file.get(),
-                                                                       prepared.size);
+            std::string expected =
+                std::to_string(i) + GuessExtension(static_cast<std::uint32_t>(i), prepared.file.get(), prepared.size);
             if (std::filesystem::path(entry.Source).filename().string() != expected)
                 summary_.Notes.push_back(entry.Source + " is extracted as " + expected);
             Append(out, prepared.file.get(), prepared.size);
@@ -151,7 +154,8 @@ private:
         if (total > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
     }
 
-    [[noreturn]] static void TooLarge(std::size_t i, const PlannedEntry& entry, std::uint64_t size, std::uint64_t largest) {
+    [[noreturn]] static void TooLarge(std::size_t i, const PlannedEntry& entry, std::uint64_t size,
+                                      std::uint64_t largest) {
         Raise<EPackError>("entry " + std::to_string(i) + " (" + entry.Source + ") is too large for the archive: " +
                           std::to_string(size) + " bytes, at most " + std::to_string(largest));
     }

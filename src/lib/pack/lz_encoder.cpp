@@ -24,7 +24,8 @@ constexpr std::size_t kParseBlock = 1 << 20;
 class GroupWriter {
 public:
     explicit GroupWriter(std::size_t inputSize)
-        : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(inputSize + inputSize / 8 + 1)), next_(buffer_.get()) {}
+        : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(inputSize + inputSize / 8 + 1)), next_(buffer_.get()) {
+    }
 
     void Literal(std::uint8_t byte) {
         Item(true);

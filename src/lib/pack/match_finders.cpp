@@ -10,11 +10,8 @@ using layout::kShortestCopy;
 }  // namespace
 
 ChainFinder::ChainFinder(std::span<const std::uint8_t> data)
-    : data_(data),
-      heads_(std::size_t{1} << kChainHashBits, kNone),
-      previous_(kSlots, kNone),
-      latest4_(std::size_t{1} << kShortHashBits, kNone),
-      latest3_(std::size_t{1} << kShortHashBits, kNone) {}
+    : data_(data), heads_(std::size_t{1} << kChainHashBits, kNone), previous_(kSlots, kNone),
+      latest4_(std::size_t{1} << kShortHashBits, kNone), latest3_(std::size_t{1} << kShortHashBits, kNone) {}
 
 Match ChainFinder::Find(std::size_t at, std::size_t limit) const {
     Match best;

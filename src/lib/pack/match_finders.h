@@ -78,9 +78,12 @@ private:
         std::uint64_t key = Load64(data_.data() + at) << (64 - 8 * kChainBytes);
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kChainHashBits));
     }
-    std::size_t Hash4(std::size_t at) const { return (Load32(data_.data() + at) * 2654435761u) >> (32 - kShortHashBits); }
+    std::size_t Hash4(std::size_t at) const {
+        return (Load32(data_.data() + at) * 2654435761u) >> (32 - kShortHashBits);
+    }
     std::size_t Hash3(std::size_t at) const {
-        std::uint32_t key = std::uint32_t{data_[at]} | std::uint32_t{data_[at + 1]} << 8 | std::uint32_t{data_[at + 2]} << 16;
+        std::uint32_t key =
+            std::uint32_t{data_[at]} | std::uint32_t{data_[at + 1]} << 8 | std::uint32_t{data_[at + 2]} << 16;
         return (key * 2654435761u) >> (32 - kShortHashBits);
     }
 

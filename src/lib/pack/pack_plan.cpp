@@ -19,7 +19,9 @@ PlannedEntry NumberedMacFile(const std::string& folder, std::size_t entry) {
     for (std::string_view extension : MacExtensions) {
         std::string path = JoinPath(folder, std::to_string(entry) + std::string(extension));
         if (!IsFile(path)) continue;
-        if (planned.Present) Raise<EPackError>("entry " + std::to_string(entry) + " has more than one file: " + planned.Source + " and " + path);
+        if (planned.Present)
+            Raise<EPackError>("entry " + std::to_string(entry) + " has more than one file: " + planned.Source +
+                              " and " + path);
         planned = {true, path};
     }
     return planned;

@@ -54,8 +54,8 @@ struct EntryReader::State {
                         std::optional<std::uint32_t> watch = std::nullopt) {
         ArchiveRangeSource source(archive.Source(), pc.dataStart);
         CountingSink discard;
-        return decoder.Decompress(source, sink ? *sink : discard, InputSpan(table, entry), pc.header.unpackedSize, cells,
-                                  watch);
+        return decoder.Decompress(source, sink ? *sink : discard, InputSpan(table, entry), pc.header.unpackedSize,
+                                  cells, watch);
     }
 
     void CellsBefore(std::uint32_t entry, DecodeCells& cells);
@@ -86,7 +86,8 @@ struct EntryReader::State {
 // starts there.
 void EntryReader::State::CellsBefore(std::uint32_t entry, DecodeCells& cells) {
     auto known = std::prev(cellsBefore.upper_bound(entry));
-    for (std::uint32_t j = table.PreviousPresent(entry); j != kNone && j >= known->first; j = table.PreviousPresent(j)) {
+    for (std::uint32_t j = table.PreviousPresent(entry); j != kNone && j >= known->first;
+         j = table.PreviousPresent(j)) {
         PcEntry pc = Pc(j);
         if (!pc.header.compressed) continue;
         DecodeCells probe{};
@@ -118,7 +119,8 @@ void EntryReader::State::PiecesBefore(std::uint32_t entry) {
     }
     for (std::uint32_t j = start; j < entry; j = After(j)) {
         PcEntry pc = Pc(j);
-        if (!pc.header.compressed) copier.Copy(archive.Source(), pc.dataStart, pc.header.unpackedSize, nullptr, &pieces);
+        if (!pc.header.compressed)
+            copier.Copy(archive.Source(), pc.dataStart, pc.header.unpackedSize, nullptr, &pieces);
     }
     piecesBefore = entry;
 }
@@ -169,7 +171,8 @@ std::uint64_t EntryReader::ReadWatched(std::uint32_t entry, ByteSink& sink, std:
         const bool held = pc.dataStart + pc.header.unpackedSize <= archiveSize;
         if (!held) state.PiecesBefore(entry);
         const bool track = state.piecesBefore == entry;
-        state.copier.Copy(archive_.Source(), pc.dataStart, pc.header.unpackedSize, &sink, track ? &state.pieces : nullptr);
+        state.copier.Copy(archive_.Source(), pc.dataStart, pc.header.unpackedSize, &sink,
+                          track ? &state.pieces : nullptr);
         if (track) state.piecesBefore = state.After(entry);
         return 0;
     }
@@ -199,7 +202,8 @@ std::string EntryReader::MacExtension(std::uint32_t entry) {
     if (length < 0) Raise<ERangeError>("Range check error");
     std::uint8_t first[4] = {};
     if (state.MacHeld(entry)) {
-        archive_.Source().ReadAt(archive_.Slot(entry), first, std::min<std::size_t>(4, static_cast<std::uint32_t>(length)));
+        archive_.Source().ReadAt(archive_.Slot(entry), first,
+                                 std::min<std::size_t>(4, static_cast<std::uint32_t>(length)));
     } else {
         state.MacBefore(entry);
         MacBuffer after = state.mac;

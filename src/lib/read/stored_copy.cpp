@@ -79,7 +79,8 @@ void StoredCopier::CopyThroughPieces(ByteSink* sink, PieceBuffer& pieces, std::s
 // piece boundaries, so a block of repeated pieces serves them all.
 void StoredCopier::RepeatPiece(ByteSink* sink, const PieceBuffer& pieces, std::uint64_t length) {
     if (length == 0 || sink == nullptr) return;
-    for (std::size_t i = 0; i < kPiecesPerBlock; ++i) std::memcpy(block_.get() + i * kPieceSize, pieces.data(), kPieceSize);
+    for (std::size_t i = 0; i < kPiecesPerBlock; ++i)
+        std::memcpy(block_.get() + i * kPieceSize, pieces.data(), kPieceSize);
     while (length > 0) {
         auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlockSize));
         sink->Write(block_.get(), n);

@@ -34,8 +34,9 @@ std::uint64_t EndOfBytes(const EntryInfo& info) {
 EntryExtents::EntryExtents(const Archive& archive) : archive_(archive), archiveSize_(archive.Size()) {
     for (std::uint32_t i = archive.NextPresent(0); i < archive.EntryCount(); i = archive.NextPresent(i + 1))
         starts_.push_back({archive.Slot(i), i, HoldsBytesAtItsStart(archive, i)});
-    std::sort(starts_.begin(), starts_.end(),
-              [](const Start& a, const Start& b) { return a.Offset != b.Offset ? a.Offset < b.Offset : a.Entry < b.Entry; });
+    std::sort(starts_.begin(), starts_.end(), [](const Start& a, const Start& b) {
+        return a.Offset != b.Offset ? a.Offset < b.Offset : a.Entry < b.Entry;
+    });
     nextHolding_.resize(starts_.size());
     std::size_t next = starts_.size();
     for (std::size_t k = starts_.size(); k-- > 0;) {
@@ -97,19 +98,23 @@ std::vector<EntryProblem> EntryReader::Verify(const EntryInfo& info, const Entry
     auto overlaps = [&] {
         EntryExtents::Overlap overlap = extents.OverlapOf(info);
         if (overlap.Other == EntryExtents::None) return;
-        problems.push_back({"overlaps", overlap.SameStart ? "it starts where entry " + std::to_string(overlap.Other) + " starts"
-                                                          : "its bytes run into entry " + std::to_string(overlap.Other)});
+        problems.push_back({"overlaps", overlap.SameStart
+                                            ? "it starts where entry " + std::to_string(overlap.Other) + " starts"
+                                            : "its bytes run into entry " + std::to_string(overlap.Other)});
     };
 
     if (info.Method == EntryMethod::Raw) {
         if (info.NegativeLength) {
-            problems.push_back({"negative-length", "the next entry's offset lies below its own: its length is negative"});
+            problems.push_back(
+                {"negative-length", "the next entry's offset lies below its own: its length is negative"});
             return problems;
         }
         if (info.Size > 0 && offset >= archiveSize) {
-            problems.push_back({"outside", "it starts at offset " + std::to_string(offset) + ", past the archive's end"});
+            problems.push_back(
+                {"outside", "it starts at offset " + std::to_string(offset) + ", past the archive's end"});
         } else if (info.Truncated) {
-            problems.push_back({"truncated", "the archive holds " + Bytes(info.Packed) + " of its " + Bytes(info.Size)});
+            problems.push_back(
+                {"truncated", "the archive holds " + Bytes(info.Packed) + " of its " + Bytes(info.Size)});
         }
         if (offset < archiveSize) overlaps();
         ReadWatched(entry, to, std::nullopt, &info);

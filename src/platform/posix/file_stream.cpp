@@ -1,10 +1,10 @@
 #include "platform/file_stream.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,9 +104,7 @@ std::uint64_t FileStream::Position() const noexcept {
     return position < 0 ? 0 : static_cast<std::uint64_t>(position);
 }
 
-void FileStream::Seek(std::uint64_t position) noexcept {
-    ::lseek(Fd(handle_), static_cast<off_t>(position), SEEK_SET);
-}
+void FileStream::Seek(std::uint64_t position) noexcept { ::lseek(Fd(handle_), static_cast<off_t>(position), SEEK_SET); }
 
 std::uint64_t FileStream::Size() const noexcept {
     struct stat info {};

@@ -78,7 +78,7 @@ int Open(const char* path, fuse_file_info* file) {
     if (node->folder) return -EISDIR;
     if ((file->flags & O_ACCMODE) != O_RDONLY || (file->flags & O_TRUNC)) return -EROFS;
     if (binding.kernelOpens) return -ENOSYS;  // "open them yourself from now on"
-    file->keep_cache = 1;  // the bytes never change while mounted
+    file->keep_cache = 1;                     // the bytes never change while mounted
     return 0;
 }
 

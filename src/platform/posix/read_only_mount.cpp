@@ -20,7 +20,8 @@ bool MountingAvailable() noexcept { return ::access("/dev/fuse", R_OK | W_OK) ==
 // read; stored entries are a positioned read of the archive and cost little.
 // Reads from several processes are safe: the kernel queues them.
 int ServeReadOnly(ReadOnlyTree& tree, const MountSettings& settings, std::string& error) {
-    std::vector<std::string> arguments = {"vdk", "-o", "ro,default_permissions,fsname=" + settings.name + ",subtype=vdk"};
+    std::vector<std::string> arguments = {"vdk", "-o",
+                                          "ro,default_permissions,fsname=" + settings.name + ",subtype=vdk"};
     for (const std::string& option : settings.options) {
         arguments.push_back("-o");
         arguments.push_back(option);
@@ -80,8 +81,7 @@ bool Unmount(const std::string& mountPoint, std::string& error) {
         return false;
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         error = "cannot unmount " + mountPoint;
         return false;

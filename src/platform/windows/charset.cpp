@@ -9,15 +9,17 @@ namespace {
 
 // Code page numbers by the names people give them.
 UINT CodePage(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     struct Named {
         const char* name;
         UINT page;
     };
-    static const Named kNames[] = {{"UTF-8", CP_UTF8}, {"UTF8", CP_UTF8},          {"SHIFT_JIS", 932}, {"SJIS", 932},
-                                   {"GBK", 936},       {"GB2312", 936},           {"BIG5", 950},      {"EUC-KR", 949},
-                                   {"KOI8-R", 20866},  {"ISO-8859-1", 28591},     {"LATIN1", 28591},  {"ISO-8859-2", 28592},
-                                   {"ISO-8859-15", 28605}, {"MACINTOSH", 10000}, {"MAC", 10000},     {"ASCII", 20127}};
+    static const Named kNames[] = {
+        {"UTF-8", CP_UTF8},     {"UTF8", CP_UTF8},     {"SHIFT_JIS", 932}, {"SJIS", 932},
+        {"GBK", 936},           {"GB2312", 936},       {"BIG5", 950},      {"EUC-KR", 949},
+        {"KOI8-R", 20866},      {"ISO-8859-1", 28591}, {"LATIN1", 28591},  {"ISO-8859-2", 28592},
+        {"ISO-8859-15", 28605}, {"MACINTOSH", 10000},  {"MAC", 10000},     {"ASCII", 20127}};
     for (const Named& named : kNames)
         if (name == named.name) return named.page;
     for (const char* prefix : {"WINDOWS-", "CP", "IBM"}) {
@@ -39,7 +41,8 @@ std::optional<std::string> ConvertToUtf8(std::string_view bytes, const std::stri
     UINT page = CodePage(charset);
     if (page == 0) return std::nullopt;
     if (bytes.empty()) return std::string();
-    int wide = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    int wide =
+        MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     if (wide <= 0) return std::nullopt;
     std::wstring text(static_cast<std::size_t>(wide), L'\0');
     MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), text.data(), wide);

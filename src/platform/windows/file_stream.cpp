@@ -4,8 +4,8 @@
 #include <memory>
 #include <windows.h>
 
-#include "quarrow/failure.h"
 #include "platform/windows/win32_error.h"
+#include "quarrow/failure.h"
 
 namespace quarrow {
 namespace {

@@ -78,7 +78,8 @@ std::unique_ptr<FileStream> FolderHandle::CreateTemporary(std::string& name) con
         HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE)
-            return std::unique_ptr<FileStream>(new FileStream(reinterpret_cast<std::intptr_t>(handle), JoinPath(path_, name)));
+            return std::unique_ptr<FileStream>(
+                new FileStream(reinterpret_cast<std::intptr_t>(handle), JoinPath(path_, name)));
         if (GetLastError() != ERROR_FILE_EXISTS) break;
     }
     Raise<EFCreateError>("Cannot create file " + JoinPath(path_, name));
