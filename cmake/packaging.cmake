@@ -3,9 +3,6 @@
 # programs); for the Windows build a ZIP of the programs.
 set(QUARROW_PACKAGE_MAINTAINER "quarrow maintainers <maintainers@users.noreply.c-seed-1b97e7c5.example>"
     CACHE STRING "The packages' maintainer, as \"Name <address>\"")
-set(QUARROW_LICENSE "quarrow-unlicensed" CACHE STRING "The license named in the packages' copyright file")
-set(QUARROW_LICENSE_TEXT "No license has been granted yet: all rights are reserved by the quarrow developers."
-    CACHE STRING "The license's text (one paragraph) for the copyright file")
 
 set(CPACK_PACKAGE_NAME quarrow)
 set(CPACK_PACKAGE_VENDOR "the quarrow developers")
@@ -16,6 +13,7 @@ if(WIN32)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "extract, check and pack Valdrekka data archives")
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt COMPONENT programs)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows-usage.txt DESTINATION . RENAME USAGE.txt COMPONENT programs)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT programs)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_PACKAGE_FILE_NAME quarrow-${PROJECT_VERSION}-win64)
@@ -26,6 +24,13 @@ endif()
 # Each package's /usr/share/doc folder: the machine-readable copyright file and
 # the changelog, gzipped without a timestamp.
 string(TIMESTAMP QUARROW_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+# The copyright file's licence text is LICENSE's, below its copyright line, in the
+# format's form: each line indented by one space, an empty line as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE QUARROW_LICENSE_TEXT)
+string(REGEX REPLACE "^.*Copyright \\(c\\)[^\n]*\n\n" "" QUARROW_LICENSE_TEXT "${QUARROW_LICENSE_TEXT}")
+string(STRIP "${QUARROW_LICENSE_TEXT}" QUARROW_LICENSE_TEXT)
+string(REGEX REPLACE "\n\n" "\n.\n" QUARROW_LICENSE_TEXT "${QUARROW_LICENSE_TEXT}")
+string(REPLACE "\n" "\n " QUARROW_LICENSE_TEXT " ${QUARROW_LICENSE_TEXT}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz

@@ -25,6 +25,10 @@ for file in usr/bin/quarrow usr/bin/vdk usr/share/man/man1/quarrow.1.gz usr/shar
             usr/share/bash-completion/completions/vdk; do
   [ -f "$unpacked/$file" ] || { echo "not in the quarrow package: $file"; exit 1; }
 done
+# The licence: MIT, which Debian's copyright format calls Expat, with its text.
+grep -qx "License: Expat" "$unpacked/usr/share/doc/quarrow/copyright" &&
+  grep -q "^ Permission is hereby granted, free of charge" "$unpacked/usr/share/doc/quarrow/copyright" ||
+  { echo "the copyright file does not carry the licence"; exit 1; }
 [ "$("$unpacked/usr/bin/vdk" --version)" = "vdk $version" ] || { echo "vdk --version is wrong"; exit 1; }
 # quarrow without an argument shows its usage and waits for Enter.
 usage=$(echo | "$unpacked/usr/bin/quarrow")
