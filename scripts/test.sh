@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Builds quarrow and runs the whole test suite: the sanitizer build (AddressSanitizer
-# and UndefinedBehaviorSanitizer), the readers on several threads under
+# Builds quarrow and runs the whole test suite: the layout check (clang-format), the
+# sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer) and clang-tidy
+# over its sources, the readers on several threads under
 # ThreadSanitizer, each fuzz harness for a short fixed time, the
 # Windows build, and the release build's tests with the end-to-end tests run a
 # second time against quarrow.exe under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/check-format.sh
 cmake --workflow --preset sanitize
+bash scripts/check-tidy.sh build/sanitize
 cmake --workflow --preset thread
 bash scripts/fuzz.sh "${QUARROW_FUZZ_SECONDS:-60}"
 cmake --workflow --preset windows
-# The Windows package holds both programs, the README and the usage note.
-unzip -l build/windows/quarrow-*-win64.zip | grep -c -E '/(quarrow\.exe|vdk\.exe|README\.txt|USAGE\.txt)$' | grep -qx 4
+# The Windows package holds both programs, the README, the usage note and the licence.
+unzip -l build/windows/quarrow-*-win64.zip | grep -c -E '/(quarrow\.exe|vdk\.exe|README\.txt|USAGE\.txt|LICENSE\.txt)$' | grep -qx 5
 bash scripts/wine-session.sh cmake --workflow --preset wine

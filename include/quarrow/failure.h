@@ -31,11 +31,14 @@ private:
     const void* raiseAddress_ = nullptr;
 };
 
+// The argument names a class, which cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QUARROW_FAILURE_KIND(Kind)                                                 \
     class Kind : public Failure {                                                  \
     public:                                                                        \
         explicit Kind(std::string message) : Failure(#Kind, std::move(message)) {} \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 QUARROW_FAILURE_KIND(EFOpenError);
 QUARROW_FAILURE_KIND(EFCreateError);

@@ -52,7 +52,8 @@ void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work
     auto worker = [&] {
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
-            while (!stop && next < count && next >= turn + ahead) {
+            // The other threads move `turn` and `stop` under the lock while this one waits.
+            while (!stop && next < count && next >= turn + ahead) {  // NOLINT(bugprone-infinite-loop)
                 ++blocked;
                 roomAhead.wait(hold);
                 --blocked;

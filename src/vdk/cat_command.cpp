@@ -32,9 +32,9 @@ std::uint32_t FindEntry(Session& session, const std::string& wanted) {
             if (exact ? name == wanted : Lower(name) == Lower(wanted)) found.push_back(entry);
         if (found.size() == 1) return found[0];
         if (found.size() > 1) {
-            std::string numbers;
-            for (std::uint32_t n : found) numbers += " #" + std::to_string(n);
-            throw CannotRun(wanted + " is ambiguous: entries" + numbers);
+            std::string message = wanted + " is ambiguous: entries";
+            for (std::uint32_t n : found) message.append(" #").append(std::to_string(n));
+            throw CannotRun(message);
         }
     }
     throw CannotRun("no entry " + wanted);

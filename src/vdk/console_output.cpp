@@ -5,7 +5,7 @@
 namespace quarrow::vdk {
 namespace {
 
-constexpr std::size_t kBufferLimit = 64 * 1024;
+constexpr std::size_t kBufferLimit = std::size_t{64} * 1024;
 
 }  // namespace
 

@@ -70,9 +70,7 @@ std::uint64_t ParseSize(const std::string& text) {
     return value << shift->second;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunVdk(int argc, char** argv) {
     CLI::App app{
         "vdk: list, test, cat, extract, mount and pack Valdrekka data archives (.vdk).\n"
         "Exit status: 0 all well, 1 something was wrong with some entries, 2 the command could not run.",
@@ -234,6 +232,23 @@ int main(int argc, char** argv) {
         return CannotRunBecause("cannot write to standard output");
     } catch (const std::exception& error) {
         return CannotRunBecause(error.what());
+    }
+    return kCannotRun;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever escapes the command (memory ran out, say) is a message and status 2,
+    // never an abort.
+    try {
+        return RunVdk(argc, argv);
+    } catch (const std::exception& error) {
+        WriteStandard(StandardStream::Error, "vdk: ");
+        WriteStandard(StandardStream::Error, error.what());
+        WriteStandard(StandardStream::Error, "\n");
+    } catch (...) {
+        WriteStandard(StandardStream::Error, "vdk: stopped by an unexpected failure\n");
     }
     return kCannotRun;
 }

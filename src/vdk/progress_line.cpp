@@ -1,5 +1,7 @@
 #include "progress_line.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/standard_streams.h"
@@ -11,7 +13,8 @@ namespace {
 constexpr auto kRedraw = std::chrono::milliseconds(100);
 
 std::string Clock(double seconds) {
-    auto total = static_cast<long long>(seconds + 0.5);
+    // A rate that has barely started can promise more time than a long long holds.
+    const long long total = std::llround(std::min(seconds, 1e12));
     char text[32];
     if (total >= 3600)
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);

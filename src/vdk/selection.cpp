@@ -111,7 +111,8 @@ Selection::Pattern Selection::Parse(const std::string& text) {
     return pattern;
 }
 
-Selection::Selection(std::vector<std::string> patterns, std::vector<std::string> excludes, bool caseSensitive)
+Selection::Selection(const std::vector<std::string>& patterns, const std::vector<std::string>& excludes,
+                     bool caseSensitive)
     : caseSensitive_(caseSensitive) {
     for (const auto& text : patterns) patterns_.push_back(Parse(text));
     for (const auto& text : excludes) excludes_.push_back(Parse(text));

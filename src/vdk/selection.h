@@ -14,7 +14,7 @@ bool GlobMatch(std::string_view pattern, std::string_view path, bool caseSensiti
 
 class Selection {
 public:
-    Selection(std::vector<std::string> patterns, std::vector<std::string> excludes, bool caseSensitive);
+    Selection(const std::vector<std::string>& patterns, const std::vector<std::string>& excludes, bool caseSensitive);
 
     // True when the entry is selected (all are when no pattern is given) and not
     // excluded. Remembers which patterns matched.

@@ -65,8 +65,8 @@ std::string Hex(std::string_view bytes) {
 std::string HumanSize(std::uint64_t bytes) {
     if (bytes < 1024) return std::to_string(bytes);
     const char* units = "KMGT";
-    double value = static_cast<double>(bytes);
-    int unit = -1;
+    double value = static_cast<double>(bytes) / 1024;
+    int unit = 0;
     while (value >= 1024 && unit < 3) {
         value /= 1024;
         ++unit;

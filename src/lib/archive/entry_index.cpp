@@ -47,7 +47,8 @@ void ReadPcTable(const ArchiveSource& source, EntryIndex& index) {
     std::vector<std::uint8_t> bytes(std::size_t{held} * 4, 0);
     source.ReadAt(tableStart, bytes.data(), bytes.size());
     index.ExplicitSlots.resize(held);
-    for (std::uint32_t i = 0; i < held; ++i) index.ExplicitSlots[i] = LoadLittleEndian32(bytes.data() + 4 * i);
+    for (std::uint32_t i = 0; i < held; ++i)
+        index.ExplicitSlots[i] = LoadLittleEndian32(bytes.data() + std::size_t{4} * i);
     index.SizeSlot = SizeSlot(source);
     MarkPresentPcEntries(index);
 }
@@ -56,7 +57,7 @@ void ReadPcTable(const ArchiveSource& source, EntryIndex& index) {
 // replaces the size, which serves the presence rule alone. A pair the archive does
 // not hold leaves the slots' earlier bytes, byte-reversed once more.
 void ReadMacTable(const ArchiveSource& source, EntryIndex& index) {
-    constexpr std::uint64_t tableStart = 2 * layout::kWordSize;
+    constexpr std::uint64_t tableStart = std::uint64_t{2} * layout::kWordSize;
     index.EntryCount = SwapBytes32(WordAt(source, layout::kWordSize));
     CheckCount(index.EntryCount);
     // One pair past the held ones settles the slots; from there on all are zero.

@@ -15,8 +15,8 @@ constexpr std::size_t kRingMask = kRingSize - 1;
 // Most stream bytes one group takes: a control byte and eight copy words. A group
 // whose reads all deliver nothing counts the same.
 constexpr std::uint32_t kGroupInput = 17;
-constexpr std::size_t kGroupOutput = 8 * kLongestCopy;  // most bytes one group produces
-constexpr std::uint64_t kStarvedGroupOutput = 8 * 3;
+constexpr std::size_t kGroupOutput = std::size_t{8} * kLongestCopy;  // most bytes one group produces
+constexpr std::uint64_t kStarvedGroupOutput = std::uint64_t{8} * 3;
 // With no input left, the output position advances 24 bytes a group and copies of
 // three start at every ring position in turn, so after this many groups the ring is
 // at the same phase again (3 x 4096 bytes later).
@@ -25,11 +25,11 @@ constexpr std::uint64_t kStarvedPeriod = 512;
 // The consumed count no decode reaches: nothing is watched.
 constexpr std::uint64_t kNoWatch = ~std::uint64_t{0};
 
-constexpr std::size_t kInputCapacity = 64 * 1024;
+constexpr std::size_t kInputCapacity = std::size_t{64} * 1024;
 // The output window: the ring's 4096 bytes of history in front of the bytes
 // produced since the last flush. Output byte p sits at an index that equals p
 // modulo 4096, so a copy from ring position P reads a fixed distance back.
-constexpr std::size_t kWindowChunk = 256 * 1024;
+constexpr std::size_t kWindowChunk = std::size_t{256} * 1024;
 constexpr std::size_t kCompactAt = kRingSize + kWindowChunk;
 constexpr std::size_t kWindowSize = kCompactAt + kGroupOutput + kLongestCopy + 64;
 
@@ -60,7 +60,8 @@ public:
         while (KeepDecoding()) {
             if (windowEnd_ > kCompactAt) Compact();
             if (Available() < kGroupInput && !inputEnded_) Refill();
-            if (NearWatch()) {
+            // Near the watched count every group goes carefully, whatever input is left.
+            if (NearWatch()) {  // NOLINT(bugprone-branch-clone)
                 CarefulGroup();
             } else if (Available() >= kGroupInput) {
                 FastGroup();

@@ -9,7 +9,7 @@
 namespace quarrow {
 namespace {
 
-constexpr std::size_t kCopyBlock = 256 * 1024;
+constexpr std::size_t kCopyBlock = std::size_t{256} * 1024;
 
 }  // namespace
 

@@ -4,17 +4,25 @@
 #include <iconv.h>
 
 namespace quarrow {
+namespace {
+
+// iconv_open's failure value, which the interface defines as (iconv_t)-1.
+bool Failed(iconv_t converter) {
+    return converter == reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+}
+
+}  // namespace
 
 bool CharsetKnown(const std::string& charset) {
     iconv_t converter = ::iconv_open("UTF-8", charset.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    if (Failed(converter)) return false;
     ::iconv_close(converter);
     return true;
 }
 
 std::optional<std::string> ConvertToUtf8(std::string_view bytes, const std::string& charset) {
     iconv_t converter = ::iconv_open("UTF-8", charset.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    if (Failed(converter)) return std::nullopt;
     std::string out(bytes.size() * 4 + 16, '\0');
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();

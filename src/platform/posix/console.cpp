@@ -27,7 +27,7 @@ int ConsoleErrorCode(int error) {
 
 }  // namespace
 
-Console::Console() : isTerminal_(::isatty(kStandardOutput) == 1) { buffer_.reserve(64 * 1024); }
+Console::Console() : isTerminal_(::isatty(kStandardOutput) == 1) { buffer_.reserve(std::size_t{64} * 1024); }
 
 void Console::WriteOut() noexcept {
     std::size_t done = 0;

@@ -88,9 +88,10 @@ std::uint64_t FileStream::CopyRangeTo(FileStream& destination, std::uint64_t off
     }
     if (done == n) return done;
     // Where the system cannot copy between these files, the bytes pass through here.
-    auto buffer = std::make_unique<char[]>(64 * 1024);
+    constexpr std::size_t kBlock = std::size_t{64} * 1024;
+    auto buffer = std::make_unique<char[]>(kBlock);
     while (done < n) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 64 * 1024));
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, kBlock));
         std::size_t got = ReadAt(offset + done, buffer.get(), want);
         if (got == 0 || destination.Write(buffer.get(), got) != got) break;
         done += got;

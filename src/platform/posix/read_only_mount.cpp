@@ -27,6 +27,7 @@ int ServeReadOnly(ReadOnlyTree& tree, const MountSettings& settings, std::string
         arguments.push_back(option);
     }
     std::vector<char*> argv;
+    argv.reserve(arguments.size());
     for (std::string& argument : arguments) argv.push_back(argument.data());
     fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
 
