@@ -67,12 +67,16 @@ public:
     };
     // What is at `relative` (a path in the system's form below the folder) now.
     Existing Probe(const std::string& relative);
+    // The same for a path already split into its components (as PathComponents splits).
+    Existing Probe(const std::vector<std::string>& components);
 
     // Starts the file at `relative`, creating the folders on the way. Raises
     // EUnsafePath "%s is a symbolic link: not followed" for a link on the way not
     // followed, EFCreateError "Cannot create folder %s" / "Cannot create file %s"
     // where a folder or the file cannot be made.
     std::unique_ptr<PendingFile> Begin(const std::string& relative);
+    // The same for a path already split; messages show it with "/" between them.
+    std::unique_ptr<PendingFile> Begin(const std::vector<std::string>& components);
 
     const std::string& Path() const noexcept { return path_; }
 
@@ -80,6 +84,8 @@ private:
     // The folder that holds the last component; null where it does not exist and
     // `create` is false. Raises as Begin.
     std::shared_ptr<const FolderHandle> HolderOf(const std::vector<std::string>& components, bool create);
+    // Begin, with the file's path for messages.
+    std::unique_ptr<PendingFile> Start(const std::vector<std::string>& components, const std::string& path);
 
     std::string path_;
     OutputFolderOptions options_;

@@ -25,6 +25,10 @@ std::string FolderPart(std::string_view relativePath);
 // says the bytes are UTF-8 rather than in the system's code page).
 std::vector<std::string> PathComponents(std::string_view relativePath, bool utf8 = false);
 
+// The first `count` components joined with "/", the form listings show (all of
+// them when count is past the end).
+std::string JoinComponents(const std::vector<std::string>& components, std::size_t count = ~std::size_t{0});
+
 // True for a path component that names the folder above: "..", and on Windows any
 // component of dots and spaces with two dots or more (the system trims trailing
 // dots and spaces, so ".. " is "..").

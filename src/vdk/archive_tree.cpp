@@ -27,10 +27,10 @@ private:
     std::vector<std::uint8_t>& into_;
 };
 
+// The mount's path of the first `count` components: "/" and them.
 std::string Joined(const std::vector<std::string>& components, std::size_t count) {
-    std::string path;
-    for (std::size_t k = 0; k < count; ++k) path.append(1, '/').append(components[k]);
-    return path.empty() ? "/" : path;
+    std::string path(1, '/');
+    return path.append(JoinComponents(components, count));
 }
 
 }  // namespace
@@ -43,8 +43,7 @@ ArchiveTree::ArchiveTree(Session& session, const std::vector<ListedEntry>& entri
 
 void ArchiveTree::Add(const ListedEntry& entry) {
     Output& output = session_.output();
-    std::string label(1, '#');
-    label.append(std::to_string(entry.info.Number)).append(1, ' ').append(entry.name);
+    const std::string label = EntryLabel(entry);
     if (entry.path.Safety != PathSafety::Safe) {
         output.Note(label + ": " + UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine) +
                     "; left out");
@@ -63,9 +62,8 @@ void ArchiveTree::Add(const ListedEntry& entry) {
         if (fresh) {
             nodes_[Joined(components, depth - 1)].names.push_back(components[depth - 1]);
         } else if (!at->second.folder) {
-            std::string note(1, '#');
-            note.append(std::to_string(at->second.info.Number)).append(1, ' ').append(path.substr(1));
-            output.Note(note.append(": a folder of entry #")
+            output.Note(EntryLabel(at->second.info.Number, path.substr(1))
+                            .append(": a folder of entry #")
                             .append(std::to_string(entry.info.Number))
                             .append(" has its path; left out"));
             at->second = Node{};

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <map>
-#include <mutex>
-#include <thread>
 
 #include "commands.h"
 #include "extract_plan.h"
 #include "platform/stop_requests.h"
 #include "progress_line.h"
+#include "shared_count_sink.h"
 #include "text.h"
 #include "thread_count.h"
+#include "thread_readers.h"
 
 namespace quarrow::vdk {
 namespace {
@@ -57,42 +56,9 @@ private:
     const std::atomic<bool>& ended_;
 };
 
-// Passes bytes on and counts them into a counter that another thread reads.
-class CountingSink : public ByteSink {
-public:
-    CountingSink(ByteSink& inner, std::atomic<std::uint64_t>& count) : inner_(inner), count_(count) {}
-
-    void Write(const std::uint8_t* bytes, std::size_t n) override {
-        inner_.Write(bytes, n);
-        Add(n);
-    }
-    void WriteZeros(std::uint64_t n) override {
-        inner_.WriteZeros(n);
-        Add(n);
-    }
-    void Extend(std::uint64_t n) override {
-        inner_.Extend(n);
-        Add(n);
-    }
-    void CopyFrom(const ArchiveSource& source, std::uint64_t offset, std::uint64_t n) override {
-        inner_.CopyFrom(source, offset, n);
-        Add(n);
-    }
-
-private:
-    void Add(std::uint64_t n) { count_.fetch_add(n, std::memory_order_relaxed); }
-    ByteSink& inner_;
-    std::atomic<std::uint64_t>& count_;
-};
-
 // Problems that mean the file differs from what was packed; an overlap is how some
 // archives share bytes, and the file is still what a full run writes.
 bool ChangesTheBytes(const EntryProblem& problem) { return problem.Kind != "overlaps"; }
-
-std::string Label(const ListedEntry& entry) {
-    std::string label(1, '#');
-    return label.append(std::to_string(entry.info.Number)).append(1, ' ').append(entry.name);
-}
 
 struct Job {
     const ListedEntry* entry;
@@ -107,7 +73,7 @@ public:
 
     int Run() {
         Selection selection(common_.selects, common_.excludes, common_.caseSensitive);
-        entries_ = session_.Entries(selection);
+        entries_ = session_.Entries(selection, Session::Flags::WithoutOverlaps);  // Verify finds them
         Plan();
         if (options_.collisions == CollisionMode::Error && collided_) {
             output_.Error("nothing written: paths collide (see above; --collisions=warn or rename)");
@@ -132,14 +98,14 @@ private:
         std::vector<const ListedEntry*> kept, unsafe;
         for (const ListedEntry& entry : entries_) {
             if (entry.path.Safety != PathSafety::Safe) {
-                output_.Error(Label(entry) + ": " +
+                output_.Error(EntryLabel(entry) + ": " +
                               UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine) + "; not written");
                 failed_ = true;
                 unsafe.push_back(&entry);
                 continue;
             }
             if (session_.PastNameList(entry.info.Number)) {
-                output_.Error(Label(entry) + ": past the end of the name list (" +
+                output_.Error(EntryLabel(entry) + ": past the end of the name list (" +
                               std::to_string(session_.NameListLines()) + " lines): named as an empty line names it");
                 failed_ = true;
             }
@@ -154,7 +120,8 @@ private:
             const PlannedPath& target = targets[k];
             if (target.collidesWith != PlannedPath::None) {
                 collided_ = true;
-                std::string text = Label(*kept[k]) + ": the same file as entry #" + std::to_string(target.collidesWith);
+                std::string text =
+                    EntryLabel(*kept[k]) + ": the same file as entry #" + std::to_string(target.collidesWith);
                 if (target.renamed) output_.Note(text + ": written as " + target.path);
                 else if (options_.collisions == CollisionMode::Error) output_.Error(text);
                 else output_.Note(text + ": written over it");
@@ -162,7 +129,7 @@ private:
             jobs_.push_back({kept[k], target});
         }
         // Back into table order, the unsafe ones among them for the dry run.
-        for (const ListedEntry* entry : unsafe) jobs_.push_back({entry, {entry->name}, true});
+        for (const ListedEntry* entry : unsafe) jobs_.push_back({entry, {entry->name, {}}, true});
         std::stable_sort(jobs_.begin(), jobs_.end(),
                          [](const Job& a, const Job& b) { return a.entry->info.Number < b.entry->info.Number; });
     }
@@ -182,7 +149,8 @@ private:
                 output_.Data("unsafe  " + job.target.path + "\n");
                 continue;
             }
-            OutputFolder::Existing existing = folder ? folder->Probe(job.target.path) : OutputFolder::Existing::Nothing;
+            OutputFolder::Existing existing =
+                folder ? folder->Probe(job.target.components) : OutputFolder::Existing::Nothing;
             std::string action;
             switch (existing) {
             case OutputFolder::Existing::Nothing: action = "create "; break;
@@ -267,34 +235,36 @@ private:
             written.ends = ends;
             return std::move(written);
         };
-        if (StopRequested()) return fail("stopped before " + Label(entry), 2, true);
+        if (StopRequested()) return fail("stopped before " + EntryLabel(entry), 2, true);
         try {
-            if (options_.keep && folder.Probe(job.target.path) != OutputFolder::Existing::Nothing) {
+            if (options_.keep && folder.Probe(job.target.components) != OutputFolder::Existing::Nothing) {
                 written.said = {{false, job.target.path + ": already there, kept"}};
                 written.status = 1;
                 return written;
             }
-            written.file = folder.Begin(job.target.path);
+            written.file = folder.Begin(job.target.components);
             StoppableSink stoppable(*written.file, ended_);
-            CountingSink counted(stoppable, bytes);
-            std::vector<EntryProblem> problems = ReaderOfThisThread().Verify(entry.info, session_.Extents(), &counted);
+            SharedCountSink counted(bytes, &stoppable);
+            std::vector<EntryProblem> problems =
+                readers_.ForThisThread().Verify(entry.info, session_.Extents(), &counted);
             for (const EntryProblem& problem : problems) {
                 // The file is abandoned: nothing of it stays.
                 if (problem.Kind == "negative-length")
-                    return fail(Label(entry) + ": " + problem.Detail + "; not written", 1);
+                    return fail(EntryLabel(entry) + ": " + problem.Detail + "; not written", 1);
             }
             for (const EntryProblem& problem : problems) {
                 if (!ChangesTheBytes(problem)) continue;
-                written.said.emplace_back(true, Label(entry) + ": " + problem.Kind + ": " + problem.Detail +
+                written.said.emplace_back(true, EntryLabel(entry) + ": " + problem.Kind + ": " + problem.Detail +
                                                     " (written as a full run writes it)");
                 written.status = 1;
             }
         } catch (const Stopped&) {
-            return fail(Label(entry) + ": stopped while writing it; nothing written under its name", 2, true);
+            return fail(EntryLabel(entry) + ": stopped while writing it; nothing written under its name", 2, true);
         } catch (const EDiskFull& failure) {
-            return fail(Label(entry) + ": " + failure.Message() + "; nothing written under its name, stopped", 2, true);
+            return fail(EntryLabel(entry) + ": " + failure.Message() + "; nothing written under its name, stopped", 2,
+                        true);
         } catch (const Failure& failure) {
-            return fail(Label(entry) + ": " + failure.Message(), 1);
+            return fail(EntryLabel(entry) + ": " + failure.Message(), 1);
         }
         return written;
     }
@@ -306,7 +276,7 @@ private:
                 written.file->Commit();
                 if (options_.verbose) output_.Data(job.target.path + "\n");
             } catch (const Failure& failure) {
-                written.said = {{true, Label(*job.entry) + ": " + failure.Message()}};
+                written.said = {{true, EntryLabel(*job.entry) + ": " + failure.Message()}};
                 written.status = 1;
             }
         }
@@ -322,14 +292,6 @@ private:
         return written.status;
     }
 
-    // Each writing thread reads with an entry reader of its own.
-    EntryReader& ReaderOfThisThread() {
-        std::lock_guard<std::mutex> hold(readersLock_);
-        std::unique_ptr<EntryReader>& reader = readers_[std::this_thread::get_id()];
-        if (!reader) reader = std::make_unique<EntryReader>(session_.archive());
-        return *reader;
-    }
-
     const CommonOptions& common_;
     const ExtractOptions& options_;
     Output& output_;
@@ -339,8 +301,7 @@ private:
     bool failed_ = false;
     bool collided_ = false;
     std::atomic<bool> ended_{false};
-    std::mutex readersLock_;
-    std::map<std::thread::id, std::unique_ptr<EntryReader>> readers_;
+    ThreadReaders readers_{session_.archive()};  // each writing thread reads with its own
 };
 
 }  // namespace

@@ -7,19 +7,6 @@
 #include "text.h"
 
 namespace quarrow::vdk {
-namespace {
-
-std::string Joined(const std::vector<std::string>& components) {
-    std::string path;
-    for (const auto& component : components) {
-        if (!path.empty()) path += '/';
-        path += component;
-    }
-    return path;
-}
-
-}  // namespace
-
 std::string NumberedName(const std::string& path, unsigned n) {
     std::size_t nameStart = path.rfind('/');
     nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
@@ -43,9 +30,10 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
     for (std::size_t k = 0; k < paths.size(); ++k) {
         std::vector<std::string> components = PathComponents(paths[k], options.namesAreUtf8);
         if (options.junkPaths && components.size() > 1) components.erase(components.begin(), components.end() - 1);
+        if (options.lowercase)
+            for (std::string& component : components) component = Lower(component);
         PlannedPath entry;
-        entry.path = Joined(components);
-        if (options.lowercase) entry.path = Lower(entry.path);
+        entry.path = JoinComponents(components);
         auto [at, fresh] = taken.emplace(Lower(entry.path), numbers[k]);
         if (!fresh) {
             entry.collidesWith = at->second;
@@ -56,6 +44,10 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
                     entry.path = NumberedName(original, n++);
                 } while (!taken.emplace(Lower(entry.path), numbers[k]).second);
                 entry.renamed = true;
+                // The number went into the last component (or is all of an empty path).
+                std::string last = entry.path.substr(entry.path.rfind('/') + 1);
+                if (components.empty()) components.push_back(std::move(last));
+                else components.back() = std::move(last);
             }
         }
         const std::string file = Lower(entry.path);
@@ -66,6 +58,7 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
             folders.insert(std::move(folder));
         }
         files.insert(file);
+        entry.components = std::move(components);
         planned.push_back(std::move(entry));
     }
     return planned;

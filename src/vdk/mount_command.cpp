@@ -24,7 +24,7 @@ int RunMount(const CommonOptions& common, const MountCommandOptions& options) {
     Output output(common.quiet);
     Session session(common, output);
     Selection everything({}, {}, false);
-    ArchiveTree tree(session, session.Entries(everything), options.cacheBytes);
+    ArchiveTree tree(session, session.Entries(everything, Session::Flags::WithoutOverlaps), options.cacheBytes);
 
     MountSettings settings;
     // The whole path: the server leaves the current folder, and unmounts by it.

@@ -33,6 +33,12 @@ std::optional<std::string> DefaultList(const std::string& archivePath, Edition e
 
 }  // namespace
 
+std::string EntryLabel(std::uint32_t number, std::string_view name) {
+    std::string label(1, '#');
+    label.append(std::to_string(number)).append(1, ' ').append(name);
+    return label;
+}
+
 Session::Session(const CommonOptions& options, Output& output)
     : output_(output), archive_(OpenOrCannot(options.archive)), reader_(archive_), encoding_(options.encoding) {
     if (!archive_.LayoutKnown())
@@ -84,7 +90,7 @@ ListedEntry Session::Named(std::uint32_t entry) {
     return listed;
 }
 
-void Session::Describe(ListedEntry& listed) {
+void Session::Describe(ListedEntry& listed, Flags flags) {
     const std::uint32_t entry = listed.info.Number;
     listed.info = archive_.Entry(entry);
     listed.validUtf8 = IsValidUtf8(listed.name);
@@ -93,7 +99,8 @@ void Session::Describe(ListedEntry& listed) {
         listed.unsafeLine = names_ && entry < names_->Count() ? names_->Line(entry) : "";
     }
     if (listed.info.Truncated) listed.flags.push_back("truncated");
-    if (Extents().OverlapOf(listed.info).Other != EntryExtents::None) listed.flags.push_back("overlaps");
+    if (flags == Flags::All && Extents().OverlapOf(listed.info).Other != EntryExtents::None)
+        listed.flags.push_back("overlaps");
 }
 
 const EntryExtents& Session::Extents() {
@@ -107,7 +114,7 @@ ListedEntry Session::Absent(std::uint32_t entry) const {
     return listed;
 }
 
-std::vector<ListedEntry> Session::Entries(Selection& selection) {
+std::vector<ListedEntry> Session::Entries(Selection& selection, Flags flags) {
     std::vector<ListedEntry> entries;
     std::set<std::string> seen;
     const std::uint32_t count = archive_.EntryCount();
@@ -116,7 +123,7 @@ std::vector<ListedEntry> Session::Entries(Selection& selection) {
         ListedEntry listed = Named(i);
         const bool dup = !seen.insert(listed.nameBytes).second;
         if (!selection.Selects(i, listed.name)) continue;
-        Describe(listed);
+        Describe(listed, flags);
         if (dup) listed.flags.push_back("dup");
         entries.push_back(std::move(listed));
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console_output.h"
@@ -42,6 +43,10 @@ struct ListedEntry {
     std::string unsafeLine;  // the name list line of an unsafe path
 };
 
+// "#N name": how reports and notes name an entry.
+std::string EntryLabel(std::uint32_t number, std::string_view name);
+inline std::string EntryLabel(const ListedEntry& entry) { return EntryLabel(entry.info.Number, entry.name); }
+
 class Session {
 public:
     // Opens the archive and finds the name list. Raises CannotRun for an archive
@@ -54,7 +59,10 @@ public:
     Output& output() { return output_; }
 
     // The present entries in table order, selected, each with its name and flags.
-    std::vector<ListedEntry> Entries(Selection& selection);
+    // Finding an overlap costs a search per entry: commands that show no flags
+    // (test and extract find the overlaps as they verify) ask for the others alone.
+    enum class Flags { All, WithoutOverlaps };
+    std::vector<ListedEntry> Entries(Selection& selection, Flags flags = Flags::All);
     // An absent entry as listed.
     ListedEntry Absent(std::uint32_t entry) const;
     // The name of present entry i as listed (no header is read for it).
@@ -72,7 +80,7 @@ public:
 private:
     // The entry's path and names; then its facts and flags.
     ListedEntry Named(std::uint32_t entry);
-    void Describe(ListedEntry& listed);
+    void Describe(ListedEntry& listed, Flags flags);
     EntryPath PathOf(std::uint32_t entry);
     std::string Displayed(const std::string& bytes) const;
 

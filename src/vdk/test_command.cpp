@@ -12,7 +12,8 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
     Output output(common.quiet);
     Session session(common, output);
     Selection selection(common.selects, common.excludes, common.caseSensitive);
-    std::vector<ListedEntry> entries = session.Entries(selection);
+    // Verify finds the overlaps itself.
+    std::vector<ListedEntry> entries = session.Entries(selection, Session::Flags::WithoutOverlaps);
 
     std::uint64_t total = 0;
     for (const auto& entry : entries) total += entry.info.Size;
@@ -20,22 +21,18 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
     std::vector<EntryInfo> infos;
     infos.reserve(entries.size());
     for (const ListedEntry& entry : entries) infos.push_back(entry.info);
-    // Each entry's problems are the same on any number of threads; they are
-    // reported in table order.
-    std::vector<std::vector<EntryProblem>> found =
-        VerifyEntries(session.archive(), session.Extents(), infos, ThreadsFor(options.threads),
-                      [&](std::uint64_t bytes, std::uint64_t done) { progress.Reach(bytes, done); });
 
     nlohmann::ordered_json damaged = nlohmann::ordered_json::array();
     std::size_t damagedCount = 0;
     std::string lines;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
+    // Each entry's problems are the same on any number of threads; they come, and
+    // are reported, in table order. Only the damaged entries' are kept.
+    auto take = [&](std::size_t k, std::vector<EntryProblem>& problems) {
         const ListedEntry& entry = entries[k];
-        std::vector<EntryProblem>& problems = found[k];
         if (entry.path.Safety != PathSafety::Safe)
             problems.insert(problems.begin(),
                             {"unsafe", UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine)});
-        if (problems.empty()) continue;
+        if (problems.empty()) return;
         ++damagedCount;
         nlohmann::ordered_json object;
         object["entry"] = entry.info.Number;
@@ -45,11 +42,17 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
         for (const EntryProblem& problem : problems) {
             // A detail may quote a name list line, whose bytes need not be UTF-8.
             object["problems"].push_back({{"kind", problem.Kind}, {"detail", ReplaceInvalidUtf8(problem.Detail)}});
-            lines.append(1, '#').append(std::to_string(entry.info.Number)).append(1, ' ').append(entry.name);
-            lines.append(": ").append(problem.Kind).append(": ").append(problem.Detail).append(1, '\n');
+            lines.append(EntryLabel(entry))
+                .append(": ")
+                .append(problem.Kind)
+                .append(": ")
+                .append(problem.Detail)
+                .append(1, '\n');
         }
         damaged.push_back(std::move(object));
-    }
+    };
+    VerifyEntries(session.archive(), session.Extents(), infos, ThreadsFor(options.threads), take,
+                  [&](std::uint64_t bytes, std::uint64_t done) { progress.Reach(bytes, done); });
     progress.Finish();
 
     if (options.format == "json") {

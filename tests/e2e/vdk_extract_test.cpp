@@ -354,11 +354,6 @@ TEST_F(VdkExtract, LowercaseAndJunkPaths) {
 // unsafe line, entries past the list, damage where state carries between entries:
 // the same files, stdout, stderr and exit status for any number of threads.
 TEST_F(VdkExtract, TheFilesAndTheReportAreTheSameOnAnyNumberOfThreads) {
-    std::vector<PcEntry> entries;
-    for (int i = 0; i < 26; ++i)
-        entries.push_back(i % 4 == 0 ? PcEntry::Stored(NoiseData(3000 + 53 * i, i))
-                                     : PcEntry::Compressed(TextLikeData(6000 + 41 * i, i)));
-    Bytes sound = BuildPcArchive(Edition::EditionPcRetail, entries);
     std::string list;
     for (int i = 0; i < 24; ++i) {
         std::string line = "d" + std::to_string(i % 3) + "\\e" + std::to_string(i) + ".bin";
@@ -370,8 +365,9 @@ TEST_F(VdkExtract, TheFilesAndTheReportAreTheSameOnAnyNumberOfThreads) {
         list += line + "\r\n";
     }
     folder.Write("Retail.txt", list);
-    for (std::size_t cut : {sound.size(), sound.size() * 2 / 3, sound.size() - 7}) {
-        folder.Write("in.vdk", ToString(Bytes(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(cut))));
+    for (const Bytes& archive : SoundAndCutArchives(26)) {
+        const std::size_t cut = archive.size();
+        folder.Write("in.vdk", ToString(archive));
         for (const std::vector<std::string>& options :
              {std::vector<std::string>{"-v"}, {"-v", "--collisions=rename"}}) {
             ProgramRun one, oneKept;

@@ -262,20 +262,17 @@ TEST_F(Vdk, TestPassesWhatPackWritesAndNamesWhatIsDamaged) {
 }
 
 TEST_F(Vdk, TestGivesTheSameReportOnAnyNumberOfThreads) {
-    std::vector<PcEntry> entries;
-    for (int i = 0; i < 24; ++i)
-        entries.push_back(i % 4 == 0 ? PcEntry::Stored(NoiseData(4000 + 51 * i, i))
-                                     : PcEntry::Compressed(TextLikeData(7000 + 37 * i, i)));
-    Bytes sound = BuildPcArchive(Edition::EditionPcRetail, entries);
     std::string list;
     for (int i = 0; i < 24; ++i) list.append(1, 'e').append(std::to_string(i)).append(".bin\r\n");
     folder.Write("Retail.txt", list);
     // Sound, and cut at places where the decode cells and the piece buffer carry.
-    for (std::size_t cut : {sound.size(), sound.size() * 2 / 3, sound.size() - 7}) {
-        folder.Write("in.vdk", ToString(Bytes(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(cut))));
+    const std::vector<Bytes> archives = SoundAndCutArchives(24);
+    for (const Bytes& archive : archives) {
+        const std::size_t cut = archive.size();
+        folder.Write("in.vdk", ToString(archive));
         for (const std::string format : {"text", "json"}) {
             auto one = Run({"test", "--threads", "1", "--format", format, "in.vdk"});
-            EXPECT_EQ(one.status, cut == sound.size() ? 0 : 1);
+            EXPECT_EQ(one.status, &archive == &archives.front() ? 0 : 1);
             for (const std::string threads : {"2", "4", "7"}) {
                 auto many = Run({"test", "--threads", threads, "--format", format, "in.vdk"});
                 EXPECT_EQ(many.out, one.out) << cut << " " << threads;

@@ -1,6 +1,7 @@
 #include "support/archive_builder.h"
 
 #include "quarrow/lz_encoder.h"
+#include "support/sample_data.h"
 
 namespace quarrow::testing {
 namespace {
@@ -57,6 +58,18 @@ Bytes BuildMacArchive(const std::vector<MacEntry>& entries, const Bytes& trailer
 }
 
 Bytes BuildMacRetailArchive() { return {0, 0, 0, 24, 0, 0, 0, 0}; }
+
+std::vector<Bytes> SoundAndCutArchives(int count) {
+    std::vector<PcEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(i % 4 == 0 ? PcEntry::Stored(NoiseData(3000 + 53 * i, i))
+                                     : PcEntry::Compressed(TextLikeData(6000 + 41 * i, i)));
+    const Bytes sound = BuildPcArchive(Edition::EditionPcRetail, entries);
+    std::vector<Bytes> archives;
+    for (std::size_t cut : {sound.size(), sound.size() * 2 / 3, sound.size() - 7})
+        archives.emplace_back(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(cut));
+    return archives;
+}
 
 Bytes ToBytes(const std::string& text) { return {text.begin(), text.end()}; }
 std::string ToString(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }

@@ -46,6 +46,12 @@ Bytes BuildMacArchive(const std::vector<MacEntry>& entries, const Bytes& trailer
 // A Mac retail archive: only its identifier matters.
 Bytes BuildMacRetailArchive();
 
+// For the tests that compare runs on any number of threads: a PC retail archive of
+// `count` entries of a few thousand bytes, every fourth stored noise, the others
+// compressed text; whole, and cut at two places where the decode cells and the
+// piece buffer carry from one entry into the next.
+std::vector<Bytes> SoundAndCutArchives(int count);
+
 Bytes ToBytes(const std::string& text);
 std::string ToString(const Bytes& bytes);
 

@@ -29,6 +29,22 @@ std::vector<Bytes> Archives() {
     return archives;
 }
 
+using Found = std::vector<std::vector<EntryProblem>>;
+
+// The problems of each entry in the order they are handed over.
+Found VerifyAll(const Archive& archive, const EntryExtents& extents, const std::vector<EntryInfo>& infos,
+                unsigned threads, const std::function<void(std::uint64_t, std::uint64_t)>& progress = {}) {
+    Found found;
+    vdk::VerifyEntries(
+        archive, extents, infos, threads,
+        [&](std::size_t k, std::vector<EntryProblem>& problems) {
+            EXPECT_EQ(k, found.size());
+            found.push_back(std::move(problems));
+        },
+        progress);
+    return found;
+}
+
 TEST(Threads, VerifyOnSeveralThreadsIsAsOnOne) {
     const std::vector<Bytes> archives = Archives();
     for (const Bytes& bytes : archives) {
@@ -37,7 +53,7 @@ TEST(Threads, VerifyOnSeveralThreadsIsAsOnOne) {
         std::vector<EntryInfo> infos;
         for (std::uint32_t i = archive.NextPresent(0); i < archive.EntryCount(); i = archive.NextPresent(i + 1))
             infos.push_back(archive.Entry(i));
-        const auto one = vdk::VerifyEntries(archive, extents, infos, 1);
+        const Found one = VerifyAll(archive, extents, infos, 1);
         std::size_t damaged = 0;
         for (const auto& problems : one) damaged += problems.empty() ? 0 : 1;
         if (&bytes != &archives.front()) {
@@ -45,9 +61,8 @@ TEST(Threads, VerifyOnSeveralThreadsIsAsOnOne) {
         }
         for (unsigned threads : {2u, 4u, 7u}) {
             std::uint64_t lastBytes = 0, lastEntries = 0;
-            const auto many =
-                vdk::VerifyEntries(archive, extents, infos, threads,
-                                   [&](std::uint64_t b, std::uint64_t e) { lastBytes = b, lastEntries = e; });
+            const Found many = VerifyAll(archive, extents, infos, threads,
+                                         [&](std::uint64_t b, std::uint64_t e) { lastBytes = b, lastEntries = e; });
             ASSERT_EQ(many.size(), one.size());
             for (std::size_t k = 0; k < one.size(); ++k) {
                 ASSERT_EQ(many[k].size(), one[k].size()) << threads << " threads, entry " << infos[k].Number;

@@ -63,7 +63,10 @@ std::shared_ptr<const FolderHandle> OutputFolder::HolderOf(const std::vector<std
 }
 
 OutputFolder::Existing OutputFolder::Probe(const std::string& relative) {
-    std::vector<std::string> components = PathComponents(relative, options_.NamesAreUtf8);
+    return Probe(PathComponents(relative, options_.NamesAreUtf8));
+}
+
+OutputFolder::Existing OutputFolder::Probe(const std::vector<std::string>& components) {
     if (components.empty()) return Existing::Folder;
     std::shared_ptr<const FolderHandle> holder;
     try {
@@ -80,8 +83,14 @@ OutputFolder::Existing OutputFolder::Probe(const std::string& relative) {
 }
 
 std::unique_ptr<PendingFile> OutputFolder::Begin(const std::string& relative) {
-    std::vector<std::string> components = PathComponents(relative, options_.NamesAreUtf8);
-    const std::string path = JoinPath(path_, relative);
+    return Start(PathComponents(relative, options_.NamesAreUtf8), JoinPath(path_, relative));
+}
+
+std::unique_ptr<PendingFile> OutputFolder::Begin(const std::vector<std::string>& components) {
+    return Start(components, JoinPath(path_, JoinComponents(components)));
+}
+
+std::unique_ptr<PendingFile> OutputFolder::Start(const std::vector<std::string>& components, const std::string& path) {
     if (components.empty()) Raise<EFCreateError>("Cannot create file " + path);
     std::shared_ptr<const FolderHandle> holder = HolderOf(components, true);
     std::string temporaryName;
