@@ -50,8 +50,19 @@ int RunCat(const CommonOptions& common, const CatOptions& options) {
     std::uint32_t entry = FindEntry(session, options.entry);
     UseBinaryStandardOutput();
     StandardOutputSink sink;
-    session.reader().Read(entry, sink);
-    return 0;
+    const EntryInfo info = session.archive().Entry(entry);
+    // An entry whose length is negative cannot be read at all: the reader says why.
+    if (info.NegativeLength) session.reader().Read(entry, sink);
+    // The same bytes either way; a damaged entry's are what a full run writes, and
+    // said so, as extract says it.
+    int status = 0;
+    for (const EntryProblem& problem : session.reader().Verify(info, session.Extents(), &sink)) {
+        if (!ChangesTheBytes(problem)) continue;
+        output.Error(EntryLabel(entry, session.NameOf(entry)) + ": " + problem.Kind + ": " + problem.Detail +
+                     " (written as a full run writes it)");
+        status = 1;
+    }
+    return status;
 }
 
 }  // namespace quarrow::vdk

@@ -56,10 +56,6 @@ private:
     const std::atomic<bool>& ended_;
 };
 
-// Problems that mean the file differs from what was packed; an overlap is how some
-// archives share bytes, and the file is still what a full run writes.
-bool ChangesTheBytes(const EntryProblem& problem) { return problem.Kind != "overlaps"; }
-
 struct Job {
     const ListedEntry* entry;
     PlannedPath target;

@@ -37,10 +37,14 @@ void AddArchiveOptions(CLI::App* command, CommonOptions& common) {
         ->check(CLI::IsMember({"auto", "always", "never"}));
 }
 
+// An option that may be given again and again: each use takes exactly one value, as
+// in tar, so that the arguments after it stay the command's own.
+CLI::Option* Repeatable(CLI::Option* option) { return option->allow_extra_args(false); }
+
 void AddSelectOptions(CLI::App* command, CommonOptions& common) {
     command->add_option("select", common.selects,
                         "Entries to take: shell patterns matched against the listed path (* ** ? [...]), #N or #N-M");
-    command->add_option("--exclude", common.excludes, "Leave out entries that match (repeatable)");
+    Repeatable(command->add_option("--exclude", common.excludes, "Leave out entries that match (repeatable)"));
     command->add_flag("--case-sensitive", common.caseSensitive, "Patterns tell upper from lower case");
 }
 
@@ -119,8 +123,8 @@ int RunVdk(int argc, char** argv) {
     AddSelectOptions(extractCommand, common);
     extractCommand->add_option("-o,--output", extract.outputFolder,
                                "The folder to write into (default: the archive's path without its extension)");
-    extractCommand->add_option("-T,--files-from", filesFrom,
-                               "Read SELECT arguments from a file, one a line (repeatable)");
+    Repeatable(extractCommand->add_option("-T,--files-from", filesFrom,
+                                          "Read SELECT arguments from a file, one a line (repeatable)"));
     extractCommand->add_flag("--overwrite", overwrite, "Replace files that are there (the default)");
     extractCommand->add_flag("-k,--keep", extract.keep, "Leave files that are there alone")->excludes("--overwrite");
     extractCommand->add_flag("--dry-run", extract.dryRun, "Say what would be created, replaced or kept; write nothing");
@@ -149,7 +153,7 @@ int RunVdk(int argc, char** argv) {
     mountCommand->add_flag("-f,--foreground", mount.foreground,
                            "Stay in the foreground (else: background once mounted)");
     mountCommand->add_option("--cache-size", cacheSize, "Decoded compressed entries kept in memory (default 256M)");
-    mountCommand->add_option("-o", mount.fuseOptions, "A FUSE mount option (repeatable)");
+    Repeatable(mountCommand->add_option("-o", mount.fuseOptions, "A FUSE mount option (repeatable)"));
     std::string unmountPoint;
     auto* unmountCommand = app.add_subcommand("unmount", "Unmount a folder that vdk mount serves");
     unmountCommand->add_option("mountpoint", unmountPoint, "The mounted folder")->required();

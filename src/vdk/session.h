@@ -43,6 +43,11 @@ struct ListedEntry {
     std::string unsafeLine;  // the name list line of an unsafe path
 };
 
+// Problems that mean an entry's bytes differ from what was packed (what extract and
+// cat report); an overlap is how some archives share bytes, and the bytes are still
+// what a full run writes.
+inline bool ChangesTheBytes(const EntryProblem& problem) { return problem.Kind != "overlaps"; }
+
 // "#N name": how reports and notes name an entry.
 std::string EntryLabel(std::uint32_t number, std::string_view name);
 inline std::string EntryLabel(const ListedEntry& entry) { return EntryLabel(entry.info.Number, entry.name); }
@@ -76,6 +81,11 @@ public:
     std::size_t NameListLines() const { return names_ ? names_->Count() : 0; }
     // Where each entry's room ends, made once on first use.
     const EntryExtents& Extents();
+    // The packed bytes a listing shows: what the entry takes of the archive, and
+    // for a compressed one no more than its room (up to the next present offset
+    // above its own), where its stream must end; an absent entry after it gives
+    // its stream no more room.
+    std::uint64_t PackedBytes(const EntryInfo& info);
 
 private:
     // The entry's path and names; then its facts and flags.

@@ -139,6 +139,9 @@ TEST_F(VdkExtract, SelectsByPatternNumberListAndExclude) {
         {{"#1-3"}, {"data/noise.bin", "data/maps/North.map"}},
         {{"-T", "wanted.txt"}, {"Docs/Readme.txt", "4.xxx"}},
         {{"**", "--exclude", "**/*.map", "--exclude", "#0"}, {"data/noise.bin", "4.xxx"}},
+        // Each use of a repeatable option takes one value, as in tar.
+        {{"--exclude", "**/*.map", "data/**"}, {"data/noise.bin"}},
+        {{"-T", "wanted.txt", "#1"}, {"Docs/Readme.txt", "data/noise.bin", "4.xxx"}},
     };
     for (const SelectCase& c : cases) {
         std::filesystem::remove_all(folder / "out");
@@ -148,7 +151,13 @@ TEST_F(VdkExtract, SelectsByPatternNumberListAndExclude) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(Out() == Only(MixedFiles(), c.files)) << (c.arguments.empty() ? "all" : c.arguments.front());
     }
-    auto run = Run({"in.vdk", "-o", "out", "nothing*"});
+    // Before the archive too.
+    std::filesystem::remove_all(folder / "out");
+    auto run = Run({"--exclude", "**/*.map", "in.vdk", "-o", "out", "data/**"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Out() == Only(MixedFiles(), {"data/noise.bin"}));
+
+    run = Run({"in.vdk", "-o", "out", "nothing*"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vdk: nothing matches nothing*\n");
     run = Run({"in.vdk", "-T", "missing.txt"});

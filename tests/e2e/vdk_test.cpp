@@ -3,6 +3,7 @@
 // and every entry that cat writes against the file a full quarrow run writes.
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -135,6 +136,27 @@ TEST_F(Vdk, LongListingFlagsUnsafeTruncatedDuplicateAndOverlapping) {
     EXPECT_NE(text.out.find("offset  flags"), std::string::npos) << text.out;
 }
 
+// In PC retail tables an absent entry's marker gives the compressed entry before it
+// an unbounded span; what it takes of the archive still ends where the next
+// present entry starts, as vdk test reckons its room.
+TEST_F(Vdk, ACompressedEntryBeforeAnAbsentOneTakesOnlyItsRoom) {
+    const Bytes text = TextLikeData(5000, 4);
+    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail,
+                                                   {PcEntry::Compressed(text), PcEntry::Marker(),
+                                                    PcEntry::Stored(ToBytes("the end")), PcEntry::Marker()})));
+    folder.Write("Retail.txt", "a.txt\r\n\r\nb.txt\r\n\r\n");
+    const std::uint64_t packed0 = LzEncode(text).size() + 4, packed2 = 4 + 7;
+    auto run = Run({"list", "--format", "json", "in.vdk"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Json rows = Json::parse(run.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["packed"], packed0);
+    EXPECT_EQ(rows[1]["packed"], packed2);
+    run = Run({"list", "in.vdk"});
+    EXPECT_NE(run.out.find(std::to_string(packed0 + packed2) + " packed"), std::string::npos) << run.out;
+    EXPECT_EQ(Run({"test", "in.vdk"}).status, 0);
+}
+
 struct SelectCase {
     std::vector<std::string> arguments;
     std::vector<std::string> names;
@@ -155,6 +177,8 @@ TEST_F(Vdk, PatternsNumbersAndExcludes) {
         {{"#1-3"}, {"data/noise.bin", "data/maps/North.map"}, 0},
         {{"#4", "docs/readme.txt"}, {"Docs/Readme.txt", "4.xxx"}, 0},
         {{"**", "--exclude", "data/**", "--exclude", "#4"}, {"Docs/Readme.txt"}, 0},
+        // Each --exclude takes one value: the select argument after it stays one.
+        {{"--exclude", "data/**", "#0-3"}, {"Docs/Readme.txt"}, 0},
         {{"nothing*", "**/*.bin"}, {"data/noise.bin"}, 1},
     };
     for (const auto& c : cases) {
@@ -326,10 +350,29 @@ TEST_F(Vdk, CatWritesWhatQuarrowWritesForEveryEntry) {
         ASSERT_EQ(full.status, 0) << full.out;
         Files files = Outputs();
         ASSERT_FALSE(files.empty());
+        // The entries whose bytes vdk test finds changed (an overlap changes none).
+        std::set<int> damaged;
+        const auto tested = Run({"test", "--format", "json", "in.vdk"});
+        const Json report = Json::parse(tested.out);
+        for (const auto& entry : report["entries"])
+            for (const auto& problem : entry["problems"])
+                if (problem["kind"] != "overlaps") damaged.insert(entry["entry"].get<int>());
+        // (A Mac entry's length runs to the next offset, the last one's to the archive's end.)
+        if (edition == Edition::EditionPcRetail) ASSERT_FALSE(damaged.empty()) << tested.out << tested.err;
         for (const auto& [name, bytes] : files) {
+            // e3.bin (PC) or 3.xxx (Mac) is entry 3.
+            const int number = std::stoi(name.substr(name[0] == 'e' ? 1 : 0));
             auto run = Run({"cat", "in.vdk", name});
-            EXPECT_EQ(run.status, 0) << name << run.err;
             EXPECT_TRUE(run.out == bytes) << name;
+            // The same bytes; a damaged entry is said to be so, as extract says it.
+            if (damaged.count(number)) {
+                EXPECT_EQ(run.status, 1) << name;
+                EXPECT_EQ(run.err.rfind("vdk: #" + std::to_string(number) + " ", 0), 0u) << run.err;
+                EXPECT_NE(run.err.find("(written as a full run writes it)"), std::string::npos) << run.err;
+            } else {
+                EXPECT_EQ(run.status, 0) << name << run.err;
+                EXPECT_EQ(run.err, "") << name;
+            }
         }
         auto byNumber = Run({"cat", "in.vdk", "#1"});
         EXPECT_TRUE(byNumber.out == (edition == Edition::EditionMacShareware ? files["1.xxx"] : files["e1.bin"]));
