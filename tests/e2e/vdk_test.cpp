@@ -358,7 +358,9 @@ TEST_F(Vdk, CatWritesWhatQuarrowWritesForEveryEntry) {
             for (const auto& problem : entry["problems"])
                 if (problem["kind"] != "overlaps") damaged.insert(entry["entry"].get<int>());
         // (A Mac entry's length runs to the next offset, the last one's to the archive's end.)
-        if (edition == Edition::EditionPcRetail) ASSERT_FALSE(damaged.empty()) << tested.out << tested.err;
+        if (edition == Edition::EditionPcRetail) {
+            ASSERT_FALSE(damaged.empty()) << tested.out << tested.err;
+        }
         for (const auto& [name, bytes] : files) {
             // e3.bin (PC) or 3.xxx (Mac) is entry 3.
             const int number = std::stoi(name.substr(name[0] == 'e' ? 1 : 0));
