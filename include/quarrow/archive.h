@@ -36,7 +36,7 @@ struct EntryInfo {
     EntryMethod Method = EntryMethod::Absent;
     std::uint32_t Offset = 0;     // the table's slot (for an absent PC entry maybe the marker)
     std::uint64_t Size = 0;       // the bytes it extracts to
-    std::uint64_t Packed = 0;     // the bytes of the archive it takes, up to the archive's end
+    std::uint64_t Packed = 0;     // the bytes of the archive it takes, up to its end (EntryExtents::Packed: room)
     std::uint32_t Span = 0;       // Lz: the input span that limits its stream (header included)
     bool Truncated = false;       // the archive ends inside the entry
     bool NegativeLength = false;  // Mac: the next slot lies below its own; reading it raises ERangeError

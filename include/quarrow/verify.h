@@ -34,6 +34,10 @@ public:
     std::uint32_t SameStart(std::uint32_t entry) const;
     // The present entry whose room starts at End(i), or 0xFFFFFFFF.
     std::uint32_t Next(std::uint32_t entry) const;
+    // The bytes of the archive the entry takes: info.Packed, and for a compressed
+    // entry no more than its room, where its stream must end (an absent entry's
+    // marker after it may give the format's span no bound).
+    std::uint64_t Packed(const EntryInfo& info) const;
 
     // Another entry that shares bytes with this one: one that starts where it does,
     // or the next one, where a stored or Mac entry's bytes run into it (where a

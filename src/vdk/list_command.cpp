@@ -127,7 +127,7 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
     ProgressLine progress(session.ShowProgress() && !options.hash.empty(), total, "hashing: ");
     for (auto& entry : present) {
         Row row{std::move(entry), {}};
-        row.entry.info.Packed = session.PackedBytes(row.entry.info);
+        row.entry.info.Packed = session.Extents().Packed(row.entry.info);
         if (!options.hash.empty() && !row.entry.info.NegativeLength) {
             DigestSink digest(options.hash);
             ProgressSink counted(digest, progress);

@@ -16,7 +16,6 @@ void VerifyEntries(const Archive& archive, const EntryExtents& extents, const st
     auto report = [&] {
         if (progress) progress(bytes.load(), done);
     };
-    threads = std::max(1u, threads);
     // Entries are handed out one by one, so that a long one holds up no other.
     InOrder<std::vector<EntryProblem>>(
         entries.size(), threads, 2 * std::size_t{threads},

@@ -1,6 +1,5 @@
 #include "session.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -107,11 +106,6 @@ void Session::Describe(ListedEntry& listed, Flags flags) {
 const EntryExtents& Session::Extents() {
     if (!extents_) extents_ = std::make_unique<EntryExtents>(archive_);
     return *extents_;
-}
-
-std::uint64_t Session::PackedBytes(const EntryInfo& info) {
-    if (info.Method != EntryMethod::Lz) return info.Packed;
-    return std::min(info.Packed, Extents().End(info.Number) - info.Offset);
 }
 
 ListedEntry Session::Absent(std::uint32_t entry) const {

@@ -81,11 +81,6 @@ public:
     std::size_t NameListLines() const { return names_ ? names_->Count() : 0; }
     // Where each entry's room ends, made once on first use.
     const EntryExtents& Extents();
-    // The packed bytes a listing shows: what the entry takes of the archive, and
-    // for a compressed one no more than its room (up to the next present offset
-    // above its own), where its stream must end; an absent entry after it gives
-    // its stream no more room.
-    std::uint64_t PackedBytes(const EntryInfo& info);
 
 private:
     // The entry's path and names; then its facts and flags.

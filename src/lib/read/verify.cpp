@@ -79,6 +79,11 @@ std::uint32_t EntryExtents::SameStart(std::uint32_t entry) const {
     return first < starts_.size() && starts_[first].Offset == offset ? starts_[first].Entry : None;
 }
 
+std::uint64_t EntryExtents::Packed(const EntryInfo& info) const {
+    if (info.Method != EntryMethod::Lz) return info.Packed;
+    return std::min(info.Packed, End(info.Number) - info.Offset);
+}
+
 EntryExtents::Overlap EntryExtents::OverlapOf(const EntryInfo& info) const {
     if (!HoldsBytesAtItsStart(info)) return {};
     if (std::uint32_t same = SameStart(info.Number); same != None) return {same, true};
