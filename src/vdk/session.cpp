@@ -104,7 +104,7 @@ void Session::Describe(ListedEntry& listed, Flags flags) {
 }
 
 const EntryExtents& Session::Extents() {
-    if (!extents_) extents_ = std::make_unique<EntryExtents>(archive_);
+    std::call_once(extentsMade_, [this] { extents_ = std::make_unique<EntryExtents>(archive_); });
     return *extents_;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,7 +80,8 @@ public:
     // is there: without one every entry is named by number, as noted once).
     bool PastNameList(std::uint32_t entry) const { return names_ && entry >= names_->Count(); }
     std::size_t NameListLines() const { return names_ ? names_->Count() : 0; }
-    // Where each entry's room ends, made once on first use.
+    // Where each entry's room ends, made once on first use, by whichever thread
+    // asks first (extract's writers ask from several).
     const EntryExtents& Extents();
 
 private:
@@ -95,6 +97,7 @@ private:
     std::optional<NameList> names_;
     std::string encoding_;
     bool showProgress_ = false;
+    std::once_flag extentsMade_;
     std::unique_ptr<EntryExtents> extents_;
 };
 

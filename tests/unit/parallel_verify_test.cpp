@@ -3,12 +3,17 @@
 // Run under ThreadSanitizer by the thread preset.
 #include "parallel_verify.h"
 
+#include <latch>
+#include <thread>
+
 #include <gtest/gtest.h>
 
+#include "session.h"
 #include "support/archive_builder.h"
 #include "support/archive_bytes.h"
 #include "support/memory_streams.h"
 #include "support/sample_data.h"
+#include "support/temp_folder.h"
 
 namespace quarrow::testing {
 namespace {
@@ -75,6 +80,30 @@ TEST(Threads, VerifyOnSeveralThreadsIsAsOnOne) {
             EXPECT_GT(lastBytes, 0u);
         }
     }
+}
+
+// Extract's writers ask the session for the extents from several threads at once,
+// and the first to ask makes them (a fuzzer once caught two threads making them).
+TEST(Threads, TheSessionsExtentsAreMadeOnceWhenThreadsAskAtOnce) {
+    TempFolder folder;
+    folder.Write("in.vdk", ToString(Archives().front()));
+    vdk::CommonOptions common;
+    common.archive = (folder / "in.vdk").string();
+    common.quiet = true;
+    vdk::Output output{true};
+    vdk::Session session(common, output);
+    constexpr int kThreads = 4;
+    std::latch start(kThreads);
+    std::vector<const EntryExtents*> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            seen[t] = &session.Extents();
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (const EntryExtents* extents : seen) EXPECT_EQ(extents, seen.front());
+    EXPECT_NE(seen.front()->End(0), 0u);
 }
 
 }  // namespace
