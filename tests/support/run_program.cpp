@@ -52,9 +52,13 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
         ThrowSystemError("pipe");
     }
 
+    // A program that ends before it reads its input (a failure report) closes the
+    // pipe under the write below: that must fail the write, not kill the test.
+    std::signal(SIGPIPE, SIG_IGN);
     pid_t child = ::fork();
     if (child < 0) ThrowSystemError("fork");
     if (child == 0) {
+        std::signal(SIGPIPE, SIG_DFL);  // the program gets the disposition it would have
         ::dup2(inPipe[0], 0);
         if (options.outputFile.empty()) {
             ::dup2(outPipe[1], 1);
