@@ -111,7 +111,7 @@ void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work
             ++turn;
             if (blocked > 0) roomAhead.notify_one();
         }
-        use(i, *result);
+        use(i, result.value());  // engaged: a work that threw was rethrown above
     }
 }
 

@@ -1,6 +1,7 @@
 #include "console_output.h"
 
 #include "platform/standard_streams.h"
+#include "text.h"
 
 namespace quarrow::vdk {
 namespace {
@@ -25,7 +26,10 @@ void Output::Note(const std::string& text) const {
     if (!quiet_) Error(text);
 }
 
-void Output::Error(const std::string& text) const { WriteStandard(StandardStream::Error, "vdk: " + text + "\n"); }
+// Notes quote names and name list lines: their controls never reach the terminal.
+void Output::Error(const std::string& text) const {
+    WriteStandard(StandardStream::Error, "vdk: " + EscapeControls(text) + "\n");
+}
 
 Output::~Output() {
     if (!buffer_.empty()) WriteStandard(StandardStream::Output, buffer_);

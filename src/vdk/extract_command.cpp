@@ -142,7 +142,7 @@ private:
         if (folderThere) folder = std::make_unique<OutputFolder>(FolderPath(), FolderOptions());
         for (const Job& job : jobs_) {
             if (job.unsafe) {
-                output_.Data("unsafe  " + job.target.path + "\n");
+                output_.Data("unsafe  " + EscapeControls(job.target.path) + "\n");
                 continue;
             }
             OutputFolder::Existing existing =
@@ -157,7 +157,7 @@ private:
             if (existing == OutputFolder::Existing::Folder || existing == OutputFolder::Existing::Blocked ||
                 (existing == OutputFolder::Existing::File && options_.keep))
                 status = 1;
-            output_.Data(action + " " + job.target.path + "\n");
+            output_.Data(action + " " + EscapeControls(job.target.path) + "\n");
         }
         return status;
     }
@@ -270,7 +270,7 @@ private:
         if (written.file) {
             try {
                 written.file->Commit();
-                if (options_.verbose) output_.Data(job.target.path + "\n");
+                if (options_.verbose) output_.Data(EscapeControls(job.target.path) + "\n");
             } catch (const Failure& failure) {
                 written.said = {{true, EntryLabel(*job.entry) + ": " + failure.Message()}};
                 written.status = 1;

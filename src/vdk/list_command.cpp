@@ -78,7 +78,7 @@ public:
             cells.insert(cells.end(),
                          {Right(std::to_string(e.info.Offset), offset_), Left(Join(e.flags, ','), flags_)});
         if (!options_.hash.empty()) cells.push_back(Left(row.digest, digest_));
-        cells.push_back(e.name);
+        cells.push_back(EscapeControls(e.name));
         return Line(cells);
     }
 
@@ -107,7 +107,7 @@ std::string Tsv(const Row& row, const ListOptions& options) {
                        std::to_string(e.info.Packed) + "\t" + std::to_string(e.info.Size) + "\t" +
                        std::to_string(e.info.Offset) + "\t" + Join(e.flags, ',');
     if (!options.hash.empty()) line += "\t" + row.digest;
-    return line + "\t" + e.name + "\n";
+    return line + "\t" + TsvField(e.name) + "\n";
 }
 
 }  // namespace

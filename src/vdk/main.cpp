@@ -20,7 +20,7 @@ constexpr int kCannotRun = 2;
 
 // Errors go out as raw bytes, the same on every system.
 int CannotRunBecause(const std::string& text) {
-    WriteStandard(StandardStream::Error, "vdk: " + text + "\n");
+    Output(false).Error(text);
     return kCannotRun;
 }
 

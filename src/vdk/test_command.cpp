@@ -42,11 +42,7 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
         for (const EntryProblem& problem : problems) {
             // A detail may quote a name list line, whose bytes need not be UTF-8.
             object["problems"].push_back({{"kind", problem.Kind}, {"detail", ReplaceInvalidUtf8(problem.Detail)}});
-            lines.append(EntryLabel(entry))
-                .append(": ")
-                .append(problem.Kind)
-                .append(": ")
-                .append(problem.Detail)
+            lines.append(EscapeControls(EntryLabel(entry) + ": " + problem.Kind + ": " + problem.Detail))
                 .append(1, '\n');
         }
         damaged.push_back(std::move(object));

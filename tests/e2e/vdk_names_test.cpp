@@ -1,0 +1,93 @@
+// What vdk does with the names a name list gives: control characters never reach a
+// terminal, a name's exact bytes stay available to scripts, and lines that no file
+// can be written at are reported alike by list, test, extract and mount.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/archive_bytes.h"
+#include "support/extraction_fixture.h"
+#include "support/target.h"
+
+namespace quarrow::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+class VdkNames : public ExtractionTest {
+protected:
+    ProgramRun Run(const std::vector<std::string>& arguments, ProgramOptions options = {}) {
+        options.workingFolder = folder.Path();
+        return RunProgram(VdkBinary(), arguments, options);
+    }
+    // A PC retail archive of one stored entry per line of `list`.
+    void WriteArchive(const std::string& list, std::size_t entries) {
+        std::vector<PcEntry> stored;
+        for (std::size_t i = 0; i < entries; ++i) stored.push_back(PcEntry::Stored(ToBytes("entry " + std::to_string(i))));
+        folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, stored)));
+        folder.Write("Retail.txt", list);
+    }
+};
+
+bool HasControls(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F && (i == 0 || text[i - 1] != '\xC2')))
+            return true;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+    }
+    return false;
+}
+
+// ESC, BEL, a tab, a C1 control in UTF-8 and a lone C1 byte.
+const char* const kCraftedList =
+    "title\x1B]0;owned\x07.txt\r\n"
+    "tab\there.txt\r\n"
+    "csi\xC2\x9B" "31m.txt\r\n"
+    "lone\x9B.txt\r\n"
+    "..\\up\x1B[2J.txt\r\n";
+
+TEST_F(VdkNames, ControlCharactersInNamesAreEscapedInEveryTextOutput) {
+    WriteArchive(kCraftedList, 5);
+    const std::vector<std::vector<std::string>> commands = {
+        {"list", "in.vdk"}, {"list", "-l", "in.vdk"}, {"test", "in.vdk"}, {"x", "-v", "-o", "out", "in.vdk"},
+        {"x", "--dry-run", "-o", "out2", "in.vdk"}, {"list", "in.vdk", "nothing\x1B[1m"}};
+    for (const auto& command : commands) {
+        auto run = Run(command);
+        EXPECT_FALSE(HasControls(run.out)) << command[0] << ": " << run.out;
+        EXPECT_FALSE(HasControls(run.err)) << command[0] << ": " << run.err;
+    }
+    auto list = Run({"list", "in.vdk"});
+    EXPECT_NE(list.out.find("title\\033]0;owned\\007.txt\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("tab\\011here.txt\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("csi\\302\\23331m.txt\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("lone\\233.txt\n"), std::string::npos) << list.out;
+    auto test = Run({"test", "in.vdk"});
+    EXPECT_NE(test.out.find("#4 ../up\\033[2J.txt: unsafe: "), std::string::npos) << test.out;
+
+    // The files themselves carry the exact bytes.
+    EXPECT_EQ(ReadFileBytes(folder / "out" / "title\x1B]0;owned\x07.txt"), "entry 0");
+}
+
+TEST_F(VdkNames, JsonAndTsvKeepEveryNameWhole) {
+    WriteArchive(kCraftedList, 5);
+    auto json = Run({"list", "--format", "json", "in.vdk"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    Json rows = Json::parse(json.out);
+    EXPECT_EQ(rows[0]["name"], "title\x1B]0;owned\x07.txt");
+    EXPECT_EQ(rows[1]["name"], "tab\there.txt");
+    EXPECT_EQ(rows[3]["name_hex"], "6c6f6e659b2e747874");
+
+    // One row a line and a fixed number of fields, whatever the name holds.
+    WriteArchive("a\tb\x01" "c.txt\r\nback\\x.txt\r\n", 2);
+    auto tsv = Run({"list", "--format", "tsv", "in.vdk"});
+    ASSERT_EQ(tsv.status, 0) << tsv.err;
+    EXPECT_EQ(tsv.out,
+              "entry\tmethod\tpacked\tsize\toffset\tflags\tpath\n"
+              "0\tstored\t11\t7\t16\t\ta\\tb\\001c.txt\n"
+              "1\tstored\t11\t7\t27\t\tback/x.txt\n");
+}
+
+}  // namespace
+}  // namespace quarrow::testing
