@@ -29,6 +29,18 @@ constexpr std::string_view EditionKey(Edition edition) noexcept {
     return "unknown";
 }
 
+// "demo", "PC retail", "PC shareware", "Mac retail" or "Mac shareware": for people.
+constexpr std::string_view EditionName(Edition edition) noexcept {
+    switch (edition) {
+    case Edition::EditionDemo: return "demo";
+    case Edition::EditionPcRetail: return "PC retail";
+    case Edition::EditionPcShareware: return "PC shareware";
+    case Edition::EditionMacRetail: return "Mac retail";
+    case Edition::EditionMacShareware: return "Mac shareware";
+    }
+    return "unknown";
+}
+
 // True for the demo and both PC editions: entries with a header, stored or compressed.
 constexpr bool HasEntryHeaders(Edition edition) noexcept {
     return edition == Edition::EditionDemo || edition == Edition::EditionPcRetail ||

@@ -34,6 +34,10 @@ std::string JoinComponents(const std::vector<std::string>& components, std::size
 // dots and spaces, so ".. " is "..").
 bool LeavesFolder(std::string_view component) noexcept;
 
+// True where the system's file systems take names that differ in case alone for
+// one file (Windows); false where they are two files (Linux and other POSIX systems).
+bool FileNamesIgnoreCase() noexcept;
+
 // True for a path component that the system takes for a device rather than a file.
 bool NamesADevice(std::string_view component) noexcept;
 

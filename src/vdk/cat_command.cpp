@@ -46,7 +46,7 @@ int RunCat(const CommonOptions& common, const CatOptions& options) {
     Output output(common.quiet);
     if (!options.force && IsTerminal(StandardStream::Output))
         throw CannotRun("standard output is a terminal: an entry is binary (use --force, or redirect it)");
-    Session session(common, output);
+    Session session(common, output, Session::ListNote::OnlyMismatch);
     std::uint32_t entry = FindEntry(session, options.entry);
     UseBinaryStandardOutput();
     StandardOutputSink sink;

@@ -18,6 +18,10 @@ struct ListOptions {
     std::string hash;             // empty, sha256, sha1, md5, crc32
 };
 
+struct InfoOptions {
+    std::string format = "text";  // text, json
+};
+
 struct TestOptions {
     std::string format = "text";  // text, json
     unsigned threads = 0;         // 0: one per core
@@ -54,6 +58,7 @@ struct PackCommandOptions {
 };
 
 int RunList(const CommonOptions& common, const ListOptions& options);
+int RunInfo(const CommonOptions& common, const InfoOptions& options);
 int RunTest(const CommonOptions& common, const TestOptions& options);
 int RunCat(const CommonOptions& common, const CatOptions& options);
 int RunExtract(const CommonOptions& common, const ExtractOptions& options);

@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "extract_plan.h"
+#include "platform/paths.h"
 #include "platform/stop_requests.h"
 #include "progress_line.h"
 #include "shared_count_sink.h"
@@ -116,11 +117,14 @@ private:
             const PlannedPath& target = targets[k];
             if (target.collidesWith != PlannedPath::None) {
                 collided_ = true;
+                const std::string earlier = "entry #" + std::to_string(target.collidesWith);
                 std::string text =
-                    EntryLabel(*kept[k]) + ": the same file as entry #" + std::to_string(target.collidesWith);
+                    EntryLabel(*kept[k]) +
+                    (target.caseOnly ? ": differs from " + earlier + " in case only" : ": the same file as " + earlier);
                 if (target.renamed) output_.Note(text + ": written as " + target.path);
                 else if (options_.collisions == CollisionMode::Error) output_.Error(text);
-                else output_.Note(text + ": written over it");
+                else if (!target.caseOnly || FileNamesIgnoreCase()) output_.Note(text + ": written over it");
+                else output_.Note(text + ": both written (on a case-blind file system the later would replace it)");
             }
             jobs_.push_back({kept[k], target});
         }

@@ -22,6 +22,8 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
     planned.reserve(paths.size());
     // Each file's name as a case-blind system sees it, and the first entry there.
     std::unordered_map<std::string, std::uint32_t> taken;
+    // Each exact path and the latest entry there: what a case-only meeting is told from.
+    std::unordered_map<std::string, std::uint32_t> exact;
     // The next number to try for a name, so that many entries of one name cost
     // linear time, not quadratic.
     std::unordered_map<std::string, unsigned> nextNumber;
@@ -36,7 +38,9 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
         entry.path = JoinComponents(components);
         auto [at, fresh] = taken.emplace(Lower(entry.path), numbers[k]);
         if (!fresh) {
-            entry.collidesWith = at->second;
+            auto same = exact.find(entry.path);
+            entry.caseOnly = same == exact.end();
+            entry.collidesWith = entry.caseOnly ? at->second : same->second;
             if (options.collisions == CollisionMode::Rename) {
                 const std::string original = entry.path;
                 unsigned& n = nextNumber.emplace(at->first, 2).first->second;
@@ -58,6 +62,7 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
             folders.insert(std::move(folder));
         }
         files.insert(file);
+        exact[entry.path] = numbers[k];
         entry.components = std::move(components);
         planned.push_back(std::move(entry));
     }

@@ -22,6 +22,7 @@ struct PlannedPath {
     std::string path;                     // below the output folder, "/" between folders
     std::vector<std::string> components;  // the path split, as the output folder takes it
     std::uint32_t collidesWith = None;    // the earlier entry that the path (or its case) meets
+    bool caseOnly = false;                // it differs from that entry's path in case alone
     bool renamed = false;                 // given " (N)" to keep clear of it
     // The same file as an earlier entry's, a folder that holds one, or below one
     // (case-blind): written only after the earlier entries, as one thread would.

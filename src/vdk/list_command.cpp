@@ -35,7 +35,7 @@ nlohmann::ordered_json JsonOf(const Row& row, const std::string& hash) {
     const ListedEntry& e = row.entry;
     nlohmann::ordered_json object;
     object["entry"] = e.info.Number;
-    object["name"] = e.info.Present() ? ReplaceInvalidUtf8(e.name) : "";
+    object["name"] = ReplaceInvalidUtf8(e.name);
     if (!e.validUtf8) object["name_hex"] = Hex(e.nameBytes);
     object["size"] = e.info.Size;
     object["packed"] = e.info.Packed;
@@ -53,7 +53,7 @@ public:
         for (const Row& row : rows) {
             packed_ = std::max(packed_, Size(row.entry.info.Packed).size());
             size_ = std::max(size_, Size(row.entry.info.Size).size());
-            offset_ = std::max(offset_, std::to_string(row.entry.info.Offset).size());
+            offset_ = std::max(offset_, Offset(row.entry.info).size());
             flags_ = std::max(flags_, Join(row.entry.flags, ',').size());
             digest_ = std::max(digest_, row.digest.size());
         }
@@ -75,14 +75,15 @@ public:
             Right(std::to_string(e.info.Number), number_), Left(std::string(MethodName(e.info.Method)), 6),
             Right(present ? Size(e.info.Packed) : "-", packed_), Right(present ? Size(e.info.Size) : "-", size_)};
         if (options_.longFormat)
-            cells.insert(cells.end(),
-                         {Right(std::to_string(e.info.Offset), offset_), Left(Join(e.flags, ','), flags_)});
+            cells.insert(cells.end(), {Right(Offset(e.info), offset_), Left(Join(e.flags, ','), flags_)});
         if (!options_.hash.empty()) cells.push_back(Left(row.digest, digest_));
         cells.push_back(EscapeControls(e.name));
         return Line(cells);
     }
 
 private:
+    // An absent entry's slot holds a marker, not a place in the archive.
+    static std::string Offset(const EntryInfo& info) { return info.Present() ? std::to_string(info.Offset) : "-"; }
     std::string Size(std::uint64_t bytes) const { return options_.human ? HumanSize(bytes) : std::to_string(bytes); }
     static std::string Right(const std::string& text, std::size_t width) {
         return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -169,7 +170,10 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
         std::size_t next = 0;
         for (std::uint32_t i = 0; i < archive.EntryCount(); ++i) {
             if (next < rows.size() && rows[next].entry.info.Number == i) emit(rows[next++]);
-            else if (!archive.IsPresent(i) && selection.Selects(i, "")) emit({session.Absent(i), {}});
+            else if (!archive.IsPresent(i)) {
+                ListedEntry absent = session.Absent(i);
+                if (selection.Selects(i, absent.name)) emit({std::move(absent), {}});
+            }
         }
     } else {
         for (const Row& row : rows) emit(row);
@@ -180,8 +184,12 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
         std::snprintf(ratio, sizeof ratio, "%.1f%%",
                       bytes == 0 ? 0.0 : 100.0 * static_cast<double>(packed) / static_cast<double>(bytes));
         auto size = [&](std::uint64_t n) { return options.human ? HumanSize(n) : std::to_string(n); };
-        output.Data(std::to_string(archive.EntryCount()) + " entries, " + std::to_string(files) + " files, " +
-                    size(bytes) + " bytes, " + size(packed) + " packed, ratio " + ratio + "\n");
+        const bool selecting = !common.selects.empty() || !common.excludes.empty();
+        const std::string entries = Counted(archive.EntryCount(), "entry", "entries");
+        output.Data(std::string(EditionName(archive.Edition())) +
+                    " archive: " + (selecting ? std::to_string(emitted) + " of " + entries : entries) + ", " +
+                    Counted(files, "file", "files") + ", " + size(bytes) + " bytes, " + size(packed) +
+                    " packed, ratio " + ratio + "\n");
     }
     output.Flush();
     return session.ReportUnmatched(selection) ? 1 : 0;

@@ -76,7 +76,7 @@ std::uint64_t ParseSize(const std::string& text) {
 
 int RunVdk(int argc, char** argv) {
     CLI::App app{
-        "vdk: list, test, cat, extract, mount and pack Valdrekka data archives (.vdk).\n"
+        "vdk: list, inspect, test, cat, extract, mount and pack Valdrekka data archives (.vdk).\n"
         "Exit status: 0 all well, 1 something was wrong with some entries, 2 the command could not run.",
         "vdk"};
     app.set_version_flag("--version", "vdk " QUARROW_VERSION);
@@ -97,6 +97,11 @@ int RunVdk(int argc, char** argv) {
         ->check(CLI::IsMember({"text", "tsv", "json", "jsonl"}));
     listCommand->add_option("--hash", list.hash, "Add each entry's digest: sha256, sha1, md5 or crc32")
         ->check(CLI::IsMember({"sha256", "sha1", "md5", "crc32"}));
+
+    InfoOptions info;
+    auto* infoCommand = app.add_subcommand("info", "Show the archive's edition, entries, sizes and name list");
+    AddArchiveOptions(infoCommand, common);
+    infoCommand->add_option("--format", info.format, "text or json")->check(CLI::IsMember({"text", "json"}));
 
     TestOptions test;
     auto* testCommand = app.add_subcommand("test", "Check the selected entries' structure; write nothing")->alias("t");
@@ -181,7 +186,7 @@ int RunVdk(int argc, char** argv) {
 
     std::string helpTopic;
     auto* helpCommand = app.add_subcommand("help", "Show the help of vdk or of a command");
-    helpCommand->add_option("command", helpTopic, "list, test, cat, extract, mount, unmount or pack");
+    helpCommand->add_option("command", helpTopic, "list, info, test, cat, extract, mount, unmount or pack");
 
     try {
         app.parse(argc, argv);
@@ -211,6 +216,7 @@ int RunVdk(int argc, char** argv) {
 
     try {
         if (listCommand->parsed()) return RunList(common, list);
+        if (infoCommand->parsed()) return RunInfo(common, info);
         if (testCommand->parsed()) return RunTest(common, test);
         if (catCommand->parsed()) return RunCat(common, cat);
         if (extractCommand->parsed()) {

@@ -39,7 +39,7 @@ std::string EntryLabel(std::uint32_t number, std::string_view name) {
     return label;
 }
 
-Session::Session(const CommonOptions& options, Output& output)
+Session::Session(const CommonOptions& options, Output& output, ListNote listNote)
     : output_(output), archive_(OpenOrCannot(options.archive)), reader_(archive_), encoding_(options.encoding) {
     if (!archive_.LayoutKnown())
         throw CannotRun(options.archive +
@@ -55,12 +55,30 @@ Session::Session(const CommonOptions& options, Output& output)
             } catch (const EFOpenError&) {
                 throw CannotRun("cannot open name list " + *list);
             }
+            namesPath_ = *list;
+            NoteNameList(listNote);
         } else {
             output_.Note("no name list (" + std::string(NameListFileName(archive_.Edition())) +
                          " beside the archive or here, or -n FILE): entries are named by number");
         }
     }
     showProgress_ = options.progress == "always" || (options.progress == "auto" && IsTerminal(StandardStream::Error));
+}
+
+// Said once, so that a list that does not belong to the archive is seen at once.
+void Session::NoteNameList(ListNote listNote) const {
+    const std::size_t lines = names_->Count();
+    const std::uint32_t entries = archive_.EntryCount();
+    if (listNote == ListNote::OnlyMismatch && lines == entries) return;
+    std::string note = "names from " + namesPath_ + " (" + Counted(lines, "line", "lines");
+    if (lines < entries) {
+        note += " for " + Counted(entries, "entry", "entries") + ": #" + std::to_string(lines) +
+                (entries - lines == 1 ? "" : " to #" + std::to_string(entries - 1)) + " named by number";
+    } else if (lines > entries) {
+        note += " for " + Counted(entries, "entry", "entries") + ": the last " + std::to_string(lines - entries) +
+                " name none";
+    }
+    output_.Note(note + ")");
 }
 
 EntryPath Session::PathOf(std::uint32_t entry) {
@@ -108,9 +126,10 @@ const EntryExtents& Session::Extents() {
     return *extents_;
 }
 
-ListedEntry Session::Absent(std::uint32_t entry) const {
-    ListedEntry listed;
+ListedEntry Session::Absent(std::uint32_t entry) {
+    ListedEntry listed = Named(entry);
     listed.info = archive_.Entry(entry);
+    listed.validUtf8 = IsValidUtf8(listed.name);
     return listed;
 }
 

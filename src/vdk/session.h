@@ -58,7 +58,10 @@ public:
     // Opens the archive and finds the name list. Raises CannotRun for an archive
     // that cannot be opened or whose layout is not known, and for a name list or
     // character set that cannot be used.
-    Session(const CommonOptions& options, Output& output);
+    // Which name list is used is noted once; cat, whose output is one entry, notes
+    // only a list that is shorter or longer than the table.
+    enum class ListNote { Always, OnlyMismatch };
+    Session(const CommonOptions& options, Output& output, ListNote listNote = ListNote::Always);
 
     const Archive& archive() const { return archive_; }
     EntryReader& reader() { return reader_; }
@@ -69,8 +72,8 @@ public:
     // (test and extract find the overlaps as they verify) ask for the others alone.
     enum class Flags { All, WithoutOverlaps };
     std::vector<ListedEntry> Entries(Selection& selection, Flags flags = Flags::All);
-    // An absent entry as listed.
-    ListedEntry Absent(std::uint32_t entry) const;
+    // An absent entry as listed, with the name its list line gives.
+    ListedEntry Absent(std::uint32_t entry);
     // The name of present entry i as listed (no header is read for it).
     std::string NameOf(std::uint32_t entry);
     // Notes a pattern that matched nothing; true if there was one.
@@ -80,6 +83,8 @@ public:
     // is there: without one every entry is named by number, as noted once).
     bool PastNameList(std::uint32_t entry) const { return names_ && entry >= names_->Count(); }
     std::size_t NameListLines() const { return names_ ? names_->Count() : 0; }
+    // The name list used, as found or given; empty when there is none.
+    const std::string& NameListPath() const { return namesPath_; }
     // Where each entry's room ends, made once on first use, by whichever thread
     // asks first (extract's writers ask from several).
     const EntryExtents& Extents();
@@ -90,11 +95,13 @@ private:
     void Describe(ListedEntry& listed, Flags flags);
     EntryPath PathOf(std::uint32_t entry);
     std::string Displayed(const std::string& bytes) const;
+    void NoteNameList(ListNote listNote) const;
 
     Output& output_;
     Archive archive_;
     EntryReader reader_;
     std::optional<NameList> names_;
+    std::string namesPath_;
     std::string encoding_;
     bool showProgress_ = false;
     std::once_flag extentsMade_;

@@ -127,6 +127,12 @@ std::string HumanSize(std::uint64_t bytes) {
     return text;
 }
 
+std::string Counted(std::uint64_t count, std::string_view one, std::string_view many) {
+    std::string text = std::to_string(count);
+    text.append(1, ' ').append(count == 1 ? one : many);
+    return text;
+}
+
 std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)

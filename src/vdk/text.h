@@ -20,6 +20,8 @@ std::string EscapeControls(std::string_view text);
 // A TSV field: \\, \t, \n and \r as two characters, other controls as EscapeControls
 // writes them, so that a row stays one line of fixed columns.
 std::string TsvField(std::string_view text);
+// "1 entry", "2 entries".
+std::string Counted(std::uint64_t count, std::string_view one, std::string_view many);
 // ASCII lower case.
 std::string Lower(std::string_view text);
 

@@ -159,7 +159,7 @@ TEST_F(VdkExtract, SelectsByPatternNumberListAndExclude) {
 
     run = Run({"in.vdk", "-o", "out", "nothing*"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "vdk: nothing matches nothing*\n");
+    EXPECT_EQ(run.err, "vdk: names from Retail.txt (5 lines)\nvdk: nothing matches nothing*\n");
     run = Run({"in.vdk", "-T", "missing.txt"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "vdk: cannot open missing.txt\n");
@@ -173,6 +173,7 @@ TEST_F(VdkExtract, UnsafeLinesAndEntriesPastTheListAreReportedAndTheRunGoesOn) {
     auto run = Run({"in.vdk", "-o", "out"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
+              "vdk: names from Retail.txt (3 lines for 4 entries: #3 named by number)\n"
               "vdk: #0 ../up.txt: Name list line 0 leaves the output folder: ..\\up.txt; not written\n"
               "vdk: #3 3.xxx: past the end of the name list (3 lines): named as an empty line names it\n");
     // An absolute line lands below the output folder, as quarrow puts it.
@@ -187,9 +188,9 @@ TEST_F(VdkExtract, ALinkInsideTheOutputFolderIsNotFollowed) {
     std::filesystem::create_directory_symlink("../elsewhere", folder / "out" / "data");
     auto run = Run({"in.vdk", "-o", "out"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "vdk: #1 data/noise.bin: " + TargetPath("out/data") + " is a symbolic link: not followed\n" +
-                           "vdk: #3 data/maps/North.map: " + TargetPath("out/data") +
-                           " is a symbolic link: not followed\n");
+    EXPECT_EQ(run.err, "vdk: names from Retail.txt (5 lines)\nvdk: #1 data/noise.bin: " + TargetPath("out/data") +
+                           " is a symbolic link: not followed\n" + "vdk: #3 data/maps/North.map: " +
+                           TargetPath("out/data") + " is a symbolic link: not followed\n");
     EXPECT_TRUE(FilesBelow(folder / "elsewhere").empty());
     EXPECT_EQ(ReadFileBytes(folder / "out" / "4.xxx"), "the last one");
 
@@ -218,11 +219,13 @@ TEST_F(VdkExtract, AFullDiskStopsTheRunAndLeavesTheOlderFile) {
         // Wine reports a write past the file size limit as a general failure, not as
         // a full disk: one entry fails and the run goes on.
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "vdk: #1 big.bin: Cannot write file out\\big.bin\n");
+        EXPECT_EQ(run.err, "vdk: names from Retail.txt (3 lines)\nvdk: #1 big.bin: Cannot write file out\\big.bin\n");
         expected["last.txt"] = "never reached";
     } else {
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, "vdk: #1 big.bin: Disk full writing out/big.bin; nothing written under its name, stopped\n");
+        EXPECT_EQ(run.err,
+                  "vdk: names from Retail.txt (3 lines)\nvdk: #1 big.bin: Disk full writing out/big.bin; nothing "
+                  "written under its name, stopped\n");
     }
     EXPECT_TRUE(Out() == expected);
 }
@@ -248,7 +251,9 @@ TEST_F(VdkExtract, ATerminationSignalDuringALargeEntryLeavesNoTemporaryFile) {
     };
     auto run = Run({"in.vdk", "-o", "out"}, options);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "vdk: #1 huge.bin: stopped while writing it; nothing written under its name\n");
+    EXPECT_EQ(run.err,
+              "vdk: names from Retail.txt (2 lines)\nvdk: #1 huge.bin: stopped while writing it; nothing written under "
+              "its name\n");
     EXPECT_TRUE(Out() == Files({{"first.txt", "done first"}, {"huge.bin", "the older file"}}));
 }
 
@@ -269,7 +274,7 @@ TEST_F(VdkExtract, KeepAndDryRunLeaveWhatIsThere) {
 
     auto run = Run({"in.vdk", "-o", "out", "-k"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "vdk: Docs/Readme.txt: already there, kept\n");
+    EXPECT_EQ(run.err, "vdk: names from Retail.txt (5 lines)\nvdk: Docs/Readme.txt: already there, kept\n");
     Files expected = MixedFiles();
     expected["Docs/Readme.txt"] = "mine";
     EXPECT_TRUE(Out() == expected);
@@ -298,18 +303,21 @@ TEST_F(VdkExtract, CollisionsWarnRenameOrStopBeforeWriting) {
     const std::vector<CollisionCase> cases = {
         {{},
          0,
-         "vdk: #1 A.TXT: the same file as entry #0: written over it\n"
-         "vdk: #2 a.txt: the same file as entry #0: written over it\n",
+         caseBlind ? "vdk: #1 A.TXT: differs from entry #0 in case only: written over it\n"
+                     "vdk: #2 a.txt: the same file as entry #0: written over it\n"
+                   : "vdk: #1 A.TXT: differs from entry #0 in case only: both written (on a case-blind file system "
+                     "the later would replace it)\n"
+                     "vdk: #2 a.txt: the same file as entry #0: written over it\n",
          caseBlind ? Files{{"a.txt", "three"}, {"sub/a.txt", "four"}}
                    : Files{{"a.txt", "three"}, {"A.TXT", "two"}, {"sub/a.txt", "four"}}},
         {{"--collisions=rename"},
          0,
-         "vdk: #1 A.TXT: the same file as entry #0: written as A (2).TXT\n"
+         "vdk: #1 A.TXT: differs from entry #0 in case only: written as A (2).TXT\n"
          "vdk: #2 a.txt: the same file as entry #0: written as a (3).txt\n",
          {{"a.txt", "one"}, {"A (2).TXT", "two"}, {"a (3).txt", "three"}, {"sub/a.txt", "four"}}},
         {{"--collisions=error"},
          1,
-         "vdk: #1 A.TXT: the same file as entry #0\n"
+         "vdk: #1 A.TXT: differs from entry #0 in case only\n"
          "vdk: #2 a.txt: the same file as entry #0\n"
          "vdk: nothing written: paths collide (see above; --collisions=warn or rename)\n",
          {}},
@@ -327,7 +335,7 @@ TEST_F(VdkExtract, CollisionsWarnRenameOrStopBeforeWriting) {
         auto run = Run(arguments);
         std::string label = c.arguments.empty() ? "warn" : c.arguments.front();
         EXPECT_EQ(run.status, c.status) << label;
-        EXPECT_EQ(run.err, c.err) << label;
+        EXPECT_EQ(run.err, "vdk: names from Retail.txt (4 lines)\n" + c.err) << label;
         Files out = Out();
         if (caseBlind) {
             // The names as the system keeps them differ in case only from these.

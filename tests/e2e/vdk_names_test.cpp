@@ -24,7 +24,8 @@ protected:
     // A PC retail archive of one stored entry per line of `list`.
     void WriteArchive(const std::string& list, std::size_t entries) {
         std::vector<PcEntry> stored;
-        for (std::size_t i = 0; i < entries; ++i) stored.push_back(PcEntry::Stored(ToBytes("entry " + std::to_string(i))));
+        for (std::size_t i = 0; i < entries; ++i)
+            stored.push_back(PcEntry::Stored(ToBytes("entry " + std::to_string(i))));
         folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, stored)));
         folder.Write("Retail.txt", list);
     }
@@ -44,15 +45,19 @@ bool HasControls(const std::string& text) {
 const char* const kCraftedList =
     "title\x1B]0;owned\x07.txt\r\n"
     "tab\there.txt\r\n"
-    "csi\xC2\x9B" "31m.txt\r\n"
+    "csi\xC2\x9B"
+    "31m.txt\r\n"
     "lone\x9B.txt\r\n"
     "..\\up\x1B[2J.txt\r\n";
 
 TEST_F(VdkNames, ControlCharactersInNamesAreEscapedInEveryTextOutput) {
     WriteArchive(kCraftedList, 5);
-    const std::vector<std::vector<std::string>> commands = {
-        {"list", "in.vdk"}, {"list", "-l", "in.vdk"}, {"test", "in.vdk"}, {"x", "-v", "-o", "out", "in.vdk"},
-        {"x", "--dry-run", "-o", "out2", "in.vdk"}, {"list", "in.vdk", "nothing\x1B[1m"}};
+    const std::vector<std::vector<std::string>> commands = {{"list", "in.vdk"},
+                                                            {"list", "-l", "in.vdk"},
+                                                            {"test", "in.vdk"},
+                                                            {"x", "-v", "-o", "out", "in.vdk"},
+                                                            {"x", "--dry-run", "-o", "out2", "in.vdk"},
+                                                            {"list", "in.vdk", "nothing\x1B[1m"}};
     for (const auto& command : commands) {
         auto run = Run(command);
         EXPECT_FALSE(HasControls(run.out)) << command[0] << ": " << run.out;
@@ -80,7 +85,10 @@ TEST_F(VdkNames, JsonAndTsvKeepEveryNameWhole) {
     EXPECT_EQ(rows[3]["name_hex"], "6c6f6e659b2e747874");
 
     // One row a line and a fixed number of fields, whatever the name holds.
-    WriteArchive("a\tb\x01" "c.txt\r\nback\\x.txt\r\n", 2);
+    WriteArchive(
+        "a\tb\x01"
+        "c.txt\r\nback\\x.txt\r\n",
+        2);
     auto tsv = Run({"list", "--format", "tsv", "in.vdk"});
     ASSERT_EQ(tsv.status, 0) << tsv.err;
     EXPECT_EQ(tsv.out,

@@ -41,7 +41,7 @@ TEST_F(Vdk, ListShowsEveryPresentEntryWithTotals) {
     WriteMixed();
     auto run = Run({"list", "in.vdk"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "vdk: names from Retail.txt (5 lines)\n");
     Bytes archive = ToBytes(ReadFileBytes(folder / "in.vdk"));
     const std::string packed0 = std::to_string(LzEncode(TextLikeData(5000, 1)).size() + 4);
     const std::string packed3 = std::to_string(LzEncode(TextLikeData(20000, 3)).size() + 4);
@@ -57,7 +57,7 @@ TEST_F(Vdk, ListShowsEveryPresentEntryWithTotals) {
             pad(packed3, 4) +
             "  20000  data/maps/North.map\n"
             "    4  stored      16     12  4.xxx\n"
-            "5 entries, 4 files, 25312 bytes, " +
+            "PC retail archive: 5 entries, 4 files, 25312 bytes, " +
             std::to_string(std::stoul(packed0) + 304 + std::stoul(packed3) + 16) + " packed, ratio " +
             [&] {
                 char ratio[16];
@@ -155,6 +155,73 @@ TEST_F(Vdk, ACompressedEntryBeforeAnAbsentOneTakesOnlyItsRoom) {
     run = Run({"list", "in.vdk"});
     EXPECT_NE(run.out.find(std::to_string(packed0 + packed2) + " packed"), std::string::npos) << run.out;
     EXPECT_EQ(Run({"test", "in.vdk"}).status, 0);
+}
+
+TEST_F(Vdk, AbsentEntriesShowTheirListLineAndNoOffset) {
+    WriteMixed();
+    folder.Write("Retail.txt", "Docs\\Readme.txt\r\ndata\\noise.bin\r\ngone\\before.txt\r\n");
+    auto run = Run({"list", "-l", "--all", "in.vdk", "#2"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "entry  method  packed  size  offset  flags  path\n"
+              "    2  absent       -     -       -         gone/before.txt\n"
+              "PC retail archive: 1 of 5 entries, 0 files, 0 bytes, 0 packed, ratio 0.0%\n");
+    run = Run({"list", "--all", "--format", "json", "in.vdk", "gone/*"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Json rows = Json::parse(run.out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["name"], "gone/before.txt");
+    EXPECT_EQ(rows[0]["offset"], 0xFFFFFFFFu);  // what the table holds
+}
+
+TEST_F(Vdk, TheNameListUsedIsSaidOnceWithAnyMismatch) {
+    WriteMixed();
+    struct Case {
+        std::string list;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\nc\r\nd\r\ne\r\n", "vdk: names from Retail.txt (5 lines)\n"},
+        {"a\r\nb\r\n", "vdk: names from Retail.txt (2 lines for 5 entries: #2 to #4 named by number)\n"},
+        {"a\r\nb\r\nc\r\nd\r\n", "vdk: names from Retail.txt (4 lines for 5 entries: #4 named by number)\n"},
+        {"1\n2\n3\n4\n5\n6\n7\n", "vdk: names from Retail.txt (7 lines for 5 entries: the last 2 name none)\n"},
+    };
+    for (const Case& c : cases) {
+        folder.Write("Retail.txt", c.list);
+        for (const char* command : {"list", "test"}) EXPECT_EQ(Run({command, "in.vdk"}).err, c.note) << command;
+        EXPECT_EQ(Run({"list", "-q", "in.vdk"}).err, "");
+        // cat's output is one entry: only a list that does not fit is worth a word.
+        EXPECT_EQ(Run({"cat", "in.vdk", "#1"}).err, c.list.size() == 15 ? "" : c.note);
+    }
+}
+
+TEST_F(Vdk, InfoGivesTheArchivesFacts) {
+    WriteMixed();
+    const std::uint64_t bytes = std::filesystem::file_size(folder / "in.vdk");
+    auto list = Json::parse(Run({"list", "--format", "json", "in.vdk"}).out);
+    std::uint64_t packed = 0;
+    for (const auto& row : list) packed += row["packed"].get<std::uint64_t>();
+
+    auto run = Run({"info", "--format", "json", "in.vdk"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Json::parse(run.out),
+              Json::parse(R"({"archive": "in.vdk", "edition": "pc-retail", "archive_bytes": )" + std::to_string(bytes) +
+                          R"(, "entries": 5, "files": 4, "absent": 1, "size": 25312, "packed": )" +
+                          std::to_string(packed) + R"(, "name_list": "Retail.txt", "name_list_lines": 5})"));
+    run = Run({"info", "-q", "in.vdk"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "archive:    in.vdk (" + std::to_string(bytes) +
+                           " bytes)\n"
+                           "edition:    PC retail\n"
+                           "entries:    5 (4 files, 1 absent)\n"
+                           "size:       25312 bytes, " +
+                           std::to_string(packed) +
+                           " packed\n"
+                           "name list:  Retail.txt (5 lines)\n");
+
+    std::filesystem::remove(folder / "Retail.txt");
+    run = Run({"info", "--format", "json", "-q", "in.vdk"});
+    EXPECT_EQ(Json::parse(run.out)["name_list"], nullptr);
 }
 
 struct SelectCase {

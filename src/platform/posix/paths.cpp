@@ -28,6 +28,8 @@ std::string FolderPart(std::string_view relativePath) {
 
 bool NamesADevice(std::string_view) noexcept { return false; }
 
+bool FileNamesIgnoreCase() noexcept { return false; }
+
 bool LeavesFolder(std::string_view component) noexcept { return component == ".."; }
 
 std::vector<std::string> PathComponents(std::string_view relativePath, bool /*utf8: bytes alike*/) {

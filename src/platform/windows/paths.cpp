@@ -21,6 +21,8 @@ std::string FolderPart(std::string_view relativePath) { return WindowsFolderPart
 
 bool NamesADevice(std::string_view component) noexcept { return WindowsDeviceName(component); }
 
+bool FileNamesIgnoreCase() noexcept { return true; }
+
 bool LeavesFolder(std::string_view component) noexcept { return WindowsLeavesFolder(component); }
 
 std::vector<std::string> PathComponents(std::string_view relativePath, bool utf8) {
