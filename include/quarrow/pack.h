@@ -24,6 +24,10 @@ struct PackOptions {
     quarrow::Edition Edition = quarrow::Edition::EditionPcRetail;
     std::string InputFolder;
     std::string ListPath;  // empty: Mac shareware entries are found by their numbers
+    // The character set of the list's lines. Each is then looked for under the UTF-8
+    // name that an extraction with the same character set gives it; a line not valid
+    // in it, under its bytes. Empty: the lines' bytes as they are.
+    std::string NameEncoding;
     std::string OutputPath;
     bool Compress = true;  // demo and PC editions; an entry that does not shrink is stored
     CompressionLevel Level = CompressionLevel::Fast;

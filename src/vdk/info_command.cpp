@@ -50,8 +50,7 @@ int RunInfo(const CommonOptions& common, const InfoOptions& options) {
         else if (listed)
             line("name list:  ", EscapeControls(session.NameListPath()) + " (" +
                                      Counted(session.NameListLines(), "line", "lines") + ")");
-        else
-            line("name list:  ", "none found (entries are named by number)");
+        else line("name list:  ", "none found (entries are named by number)");
         output.Data(text);
     }
     output.Flush();

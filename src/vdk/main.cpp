@@ -175,6 +175,9 @@ int RunVdk(int argc, char** argv) {
                             "whose entries are then the files named N.ext)");
     packCommand->add_option("-o,--output", pack.pack.OutputPath, "The archive to write; it appears only once complete")
         ->required();
+    packCommand->add_option("--name-encoding", pack.pack.NameEncoding,
+                            "The character set of the list's lines: files are looked for under the UTF-8 names "
+                            "that vdk extract with the same --name-encoding writes");
     packCommand->add_flag("-s,--store", store, "Store the entries as they are");
     packCommand->add_flag("-c,--compress", compress, "Compress demo and PC entries (the default)");
     packCommand->add_option("-L,--level", level, "fast (greedy matching, the default) or best (optimal parsing)")

@@ -97,5 +97,34 @@ TEST_F(VdkNames, JsonAndTsvKeepEveryNameWhole) {
               "1\tstored\t11\t7\t27\t\tback/x.txt\n");
 }
 
+// A list in a legacy character set: extract writes the names converted, and pack with
+// the same character set finds those files again.
+TEST_F(VdkNames, NamesConvertedOnExtractPackBackWithTheSameCharacterSet) {
+    // pack opens its input files by code page names on Windows: UTF-8 names are not found there yet.
+    if (TargetIsWindows()) GTEST_SKIP() << "pack --name-encoding finds UTF-8 file names on POSIX systems";
+    WriteArchive("caf\xE9.txt\r\nR\xE9seau\\na\xEFve.bin\r\nplain.txt\r\n", 3);
+    auto extract = Run({"x", "-q", "--name-encoding", "cp1252", "-o", "out", "in.vdk"});
+    ASSERT_EQ(extract.status, 0) << extract.err;
+    const auto files = FilesBelow(folder / "out");
+    EXPECT_TRUE(files == (std::map<std::string, std::string>{{"caf\xC3\xA9.txt", "entry 0"},
+                                                             {"R\xC3\xA9seau/na\xC3\xAFve.bin", "entry 1"},
+                                                             {"plain.txt", "entry 2"}}));
+
+    auto pack = Run(
+        {"pack", "-e", "pc-retail", "-i", "out", "-l", "Retail.txt", "--name-encoding", "cp1252", "-o", "again.vdk"});
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    extract = Run({"x", "-q", "--name-encoding", "cp1252", "-o", "again", "again.vdk", "-n", "Retail.txt"});
+    ASSERT_EQ(extract.status, 0) << extract.err;
+    EXPECT_TRUE(FilesBelow(folder / "again") == files);
+
+    // Without it the list's bytes name no file there.
+    pack = Run({"pack", "-e", "pc-retail", "-i", "out", "-l", "Retail.txt", "-o", "bytes.vdk"});
+    EXPECT_NE(pack.err.find("entry 0 is left absent"), std::string::npos) << pack.err;
+    pack =
+        Run({"pack", "-e", "pc-retail", "-i", "out", "-l", "Retail.txt", "--name-encoding", "no-such", "-o", "x.vdk"});
+    EXPECT_EQ(pack.status, 2);
+    EXPECT_NE(pack.err.find("unknown character set no-such"), std::string::npos) << pack.err;
+}
+
 }  // namespace
 }  // namespace quarrow::testing

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/charset.h"
 #include "platform/paths.h"
 #include "quarrow/entry_paths.h"
 #include "quarrow/failure.h"
@@ -27,6 +28,17 @@ PlannedEntry NumberedMacFile(const std::string& folder, std::size_t entry) {
     return planned;
 }
 
+// Where line `i`'s file is below the folder: the line in the system's form, or,
+// with a character set, the UTF-8 path an extraction converts it to.
+std::string RelativePathOf(const std::string& line, std::size_t i, const PackOptions& options) {
+    if (!options.NameEncoding.empty()) {
+        if (auto converted =
+                ConvertToUtf8(PcEntryPath(line, static_cast<std::uint32_t>(i)).Display, options.NameEncoding))
+            return *converted;
+    }
+    return NameListLineToRelativePath(line);
+}
+
 std::vector<std::string> ListLines(const PackOptions& options) {
     if (!options.ListPath.empty()) {
         return NameList::LoadFromFile(options.ListPath).Lines();
@@ -48,6 +60,8 @@ PackPlan PlanEntries(const PackOptions& options) {
     if (!std::filesystem::is_directory(std::filesystem::path(options.InputFolder)))
         Raise<EPackError>("input folder " + options.InputFolder + " does not exist");
     const bool mac = options.Edition == Edition::EditionMacShareware;
+    if (!options.NameEncoding.empty() && !CharsetKnown(options.NameEncoding))
+        Raise<EPackError>("unknown character set " + options.NameEncoding);
 
     PackPlan plan;
     std::vector<std::string> lines = ListLines(options);
@@ -64,7 +78,7 @@ PackPlan PlanEntries(const PackOptions& options) {
         }
         if (PcEntryPath(line, static_cast<std::uint32_t>(i)).Safety == PathSafety::LeavesFolder)
             Raise<EPackError>("name list line " + std::to_string(i) + " leads out of the folder: " + line);
-        std::string path = JoinPath(options.InputFolder, NameListLineToRelativePath(line));
+        std::string path = JoinPath(options.InputFolder, RelativePathOf(line, i, options));
         if (!IsFile(path)) {
             // Name lists serve every archive of an edition; one archive may lack entries.
             plan.Entries.push_back({false, path});
