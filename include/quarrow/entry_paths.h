@@ -35,6 +35,14 @@ void RequireSafe(const EntryPath& path, std::uint32_t entry, std::string_view li
 // The message RequireSafe raises (empty for a safe path).
 std::string UnsafeMessage(PathSafety safety, std::uint32_t entry, std::string_view line);
 
+// Why no file can be written at a safe demo or PC entry's path (in the system's
+// form, UTF-8 where `utf8` says so), or empty when one can: a line that ends in a
+// folder separator or "." names a folder (a full run stops there, unable to create
+// the file), and a component may be longer than the system's file names allow.
+// "Name list line %d names a folder, not a file: %s" or
+// "Name list line %d has a name longer than the system allows: %s".
+std::string UnwritableMessage(std::string_view relativePath, bool utf8, std::uint32_t entry, std::string_view line);
+
 // The extensions a Mac shareware entry can get.
 inline constexpr std::array<std::string_view, 6> MacExtensions = {".xxx", ".img", ".fog", ".ter", ".til", ".snd"};
 

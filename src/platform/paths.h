@@ -38,6 +38,15 @@ bool LeavesFolder(std::string_view component) noexcept;
 // one file (Windows); false where they are two files (Linux and other POSIX systems).
 bool FileNamesIgnoreCase() noexcept;
 
+// True for a relative path whose last component can be no file's name: empty (the
+// path ends in a separator) or "." (on Windows any run of dots and spaces, which
+// the system trims away). Such a path names a folder.
+bool NamesAFolder(std::string_view relativePath, bool utf8 = false);
+
+// True for a component longer than the system's file names may be (255 bytes on
+// Linux, 255 UTF-16 units on Windows).
+bool NameTooLong(std::string_view component, bool utf8 = false);
+
 // True for a path component that the system takes for a device rather than a file.
 bool NamesADevice(std::string_view component) noexcept;
 

@@ -40,6 +40,10 @@ struct MountSettings {
 // True where this system can mount such a file system at all.
 bool MountingAvailable() noexcept;
 
+// True for a folder that something is mounted on (a stale mount whose server has
+// gone included), so that a second mount is not stacked over it.
+bool IsMountPoint(const std::string& path) noexcept;
+
 // Mounts the tree and serves it until it is unmounted or a stop signal comes.
 // Returns 0 then; on a mount that fails, writes why into `error` and returns 2.
 // Without `foreground` the call returns in the parent once the mount is ready

@@ -57,6 +57,19 @@ std::vector<std::string> WindowsPathComponents(std::string_view path, LeadBytePr
     return components;
 }
 
+std::string WindowsLastComponent(std::string_view path, LeadBytePredicate isLeadByte) {
+    std::string last;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '\\' || path[i] == '/') {
+            last.clear();
+            continue;
+        }
+        last += path[i];
+        if (isLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) last += path[++i];
+    }
+    return last;
+}
+
 bool WindowsDeviceName(std::string_view component) {
     std::string_view base = component.substr(0, component.find('.'));
     while (!base.empty() && base.back() == ' ') base.remove_suffix(1);

@@ -28,6 +28,9 @@ bool WindowsLeavesFolder(std::string_view component);
 // separate components for the system's file functions), without empty ones and ".".
 std::vector<std::string> WindowsPathComponents(std::string_view path, LeadBytePredicate isLeadByte = NoLeadBytes);
 
+// The last component after a backslash or slash: what the file gets as its name.
+std::string WindowsLastComponent(std::string_view path, LeadBytePredicate isLeadByte = NoLeadBytes);
+
 // CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9, with any extension and in any case.
 bool WindowsDeviceName(std::string_view component);
 

@@ -49,6 +49,10 @@ void ArchiveTree::Add(const ListedEntry& entry) {
                     "; left out");
         return;
     }
+    if (!entry.unwritable.empty()) {
+        output.Note(label + ": " + entry.unwritable + "; left out");
+        return;
+    }
     if (entry.info.NegativeLength) {
         output.Note(label + ": its length is negative; left out");
         return;
@@ -76,6 +80,8 @@ void ArchiveTree::Add(const ListedEntry& entry) {
     } else if (at->second.folder) {
         output.Note(label + ": a folder has its path; left out");
         return;
+    } else {
+        output.Note(label + ": the same path as entry #" + std::to_string(at->second.info.Number) + ", which it hides");
     }
     // Of two entries at one path the later is seen, as after a full extraction.
     at->second.folder = false;

@@ -60,7 +60,7 @@ private:
 struct Job {
     const ListedEntry* entry;
     PlannedPath target;
-    bool unsafe = false;  // reported, never written
+    bool unsafe = false;  // reported, never written (an unsafe or unwritable path)
 };
 
 class Extraction {
@@ -107,7 +107,13 @@ private:
                 failed_ = true;
             }
             // Converted names are UTF-8; the others are the list's bytes, in the system's form.
-            paths.push_back(entry.converted ? entry.name : entry.path.Relative);
+            if (!entry.unwritable.empty()) {
+                output_.Error(EntryLabel(entry) + ": " + entry.unwritable + "; not written");
+                failed_ = true;
+                unsafe.push_back(&entry);
+                continue;
+            }
+            paths.push_back(WrittenPath(entry));
             numbers.push_back(entry.info.Number);
             kept.push_back(&entry);
         }
@@ -146,7 +152,8 @@ private:
         if (folderThere) folder = std::make_unique<OutputFolder>(FolderPath(), FolderOptions());
         for (const Job& job : jobs_) {
             if (job.unsafe) {
-                output_.Data("unsafe  " + EscapeControls(job.target.path) + "\n");
+                const char* label = job.entry->unwritable.empty() ? "unsafe  " : "refused ";
+                output_.Data(label + EscapeControls(job.target.path) + "\n");
                 continue;
             }
             OutputFolder::Existing existing =

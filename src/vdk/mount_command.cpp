@@ -21,17 +21,20 @@ std::int64_t ModifiedSeconds(const std::string& path) {
 int RunMount(const CommonOptions& common, const MountCommandOptions& options) {
     if (!MountingAvailable())
         throw CannotRun("mounting is not available here (no /dev/fuse, or not on Linux); use vdk extract");
-    Output output(common.quiet);
-    Session session(common, output);
-    Selection everything({}, {}, false);
-    ArchiveTree tree(session, session.Entries(everything, Session::Flags::WithoutOverlaps), options.cacheBytes);
-
+    if (IsMountPoint(options.mountPoint))
+        throw CannotRun(options.mountPoint + " is already a mount point: unmount it first (vdk unmount " +
+                        options.mountPoint + ")");
     MountSettings settings;
     // The whole path: the server leaves the current folder, and unmounts by it.
     std::error_code error;
     settings.mountPoint = std::filesystem::canonical(options.mountPoint, error).string();
     if (error || !std::filesystem::is_directory(settings.mountPoint))
         throw CannotRun("no folder " + options.mountPoint + " to mount on");
+
+    Output output(common.quiet);
+    Session session(common, output);
+    Selection everything({}, {}, false);
+    ArchiveTree tree(session, session.Entries(everything, Session::Flags::WithoutOverlaps), options.cacheBytes);
     settings.foreground = options.foreground;
     settings.options = options.fuseOptions;
     settings.modified = ModifiedSeconds(common.archive);

@@ -112,9 +112,13 @@ void Session::Describe(ListedEntry& listed, Flags flags) {
     const std::uint32_t entry = listed.info.Number;
     listed.info = archive_.Entry(entry);
     listed.validUtf8 = IsValidUtf8(listed.name);
+    const std::string line = names_ && entry < names_->Count() ? names_->Line(entry) : "";
     if (listed.path.Safety != PathSafety::Safe) {
         listed.flags.push_back("unsafe");
-        listed.unsafeLine = names_ && entry < names_->Count() ? names_->Line(entry) : "";
+        listed.unsafeLine = line;
+    } else if (archive_.Edition() != Edition::EditionMacShareware) {
+        listed.unwritable = UnwritableMessage(WrittenPath(listed), listed.converted, entry, line);
+        if (!listed.unwritable.empty()) listed.flags.push_back("unwritable");
     }
     if (listed.info.Truncated) listed.flags.push_back("truncated");
     if (flags == Flags::All && Extents().OverlapOf(listed.info).Other != EntryExtents::None)

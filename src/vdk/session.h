@@ -42,11 +42,17 @@ struct ListedEntry {
     bool converted = false;  // `name` was converted to UTF-8 from --name-encoding
     std::vector<std::string> flags;
     std::string unsafeLine;  // the name list line of an unsafe path
+    std::string unwritable;  // why no file can be written at a safe path, or empty
 };
 
 // Problems that mean an entry's bytes differ from what was packed (what extract and
 // cat report); an overlap is how some archives share bytes, and the bytes are still
 // what a full run writes.
+// The path extract writes at: the converted name, or the list's bytes in the system's form.
+inline const std::string& WrittenPath(const ListedEntry& entry) {
+    return entry.converted ? entry.name : entry.path.Relative;
+}
+
 inline bool ChangesTheBytes(const EntryProblem& problem) { return problem.Kind != "overlaps"; }
 
 // "#N name": how reports and notes name an entry.

@@ -32,6 +32,7 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
         if (entry.path.Safety != PathSafety::Safe)
             problems.insert(problems.begin(),
                             {"unsafe", UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine)});
+        if (!entry.unwritable.empty()) problems.insert(problems.begin(), {"unwritable", entry.unwritable});
         if (problems.empty()) return;
         ++damagedCount;
         nlohmann::ordered_json object;

@@ -112,6 +112,29 @@ TEST_F(VdkMount, TheMountedTreeIsAFullExtraction) {
     }
 }
 
+TEST_F(VdkMount, WhatTheMountLeavesOutIsNotedAndAMountPointIsNotMountedOver) {
+    if (TargetIsWindows()) GTEST_SKIP() << "no mount on Windows";
+    folder.Write("in.vdk",
+                 ToString(BuildPcArchive(Edition::EditionPcRetail,
+                                         {PcEntry::Stored(ToBytes("first")), PcEntry::Stored(ToBytes("second")),
+                                          PcEntry::Stored(ToBytes("a folder")), PcEntry::Stored(ToBytes("up"))})));
+    folder.Write("Retail.txt", "same.txt\r\nsame.txt\r\nescape\\\r\n..\\up.txt\r\n");
+    auto run = Run({"mount", "in.vdk", "mnt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "vdk: names from Retail.txt (4 lines)\n"
+              "vdk: #1 same.txt: the same path as entry #0, which it hides\n"
+              "vdk: #2 escape/: Name list line 2 names a folder, not a file: escape\\; left out\n"
+              "vdk: #3 ../up.txt: Name list line 3 leaves the output folder: ..\\up.txt; left out\n");
+    EXPECT_TRUE(FilesBelow(point) == Files({{"same.txt", "second"}}));
+
+    auto again = Run({"mount", "in.vdk", "mnt"});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(again.err, "vdk: mnt is already a mount point: unmount it first (vdk unmount mnt)\n");
+    EXPECT_EQ(Run({"unmount", "mnt"}).status, 0);
+    EXPECT_FALSE(Mounted(point));
+}
+
 TEST_F(VdkMount, ChangesAreRefusedAndUnservableReadsFailAlone) {
     if (TargetIsWindows()) GTEST_SKIP() << "no mount on Windows";
     folder.Write("in.vdk", ToString(Archives()[0].second));

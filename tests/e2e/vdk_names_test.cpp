@@ -97,6 +97,45 @@ TEST_F(VdkNames, JsonAndTsvKeepEveryNameWhole) {
               "1\tstored\t11\t7\t27\t\tback/x.txt\n");
 }
 
+// Lines that name a folder or a name no file system takes: no file can be written
+// there, so list, test and extract agree on each, and nothing else is written.
+TEST_F(VdkNames, LinesThatNoFileCanBeWrittenAtAreFlaggedReportedAndNotWritten) {
+    const std::string tooLong(300, 'n');
+    const std::vector<std::string> lines = {"escape/", "a\\.", "b/./", "d\\e\\", "x /", ".", "/", tooLong, "fine.txt"};
+    std::string list;
+    for (const std::string& line : lines) list += line + "\r\n";
+    WriteArchive(list, lines.size());
+
+    auto json = Run({"list", "-l", "--format", "json", "in.vdk"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json rows = Json::parse(json.out);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(rows[i]["flags"], Json({"unwritable"})) << lines[i];
+    EXPECT_EQ(rows[lines.size() - 1]["flags"], Json::array());
+
+    auto test = Run({"test", "-q", "in.vdk"});
+    EXPECT_EQ(test.status, 1);
+    EXPECT_NE(test.out.find("#0 escape/: unwritable: Name list line 0 names a folder, not a file: escape/\n"),
+              std::string::npos)
+        << test.out;
+    EXPECT_NE(
+        test.out.find("#7 " + tooLong + ": unwritable: Name list line 7 has a name longer than the system allows"),
+        std::string::npos)
+        << test.out;
+    EXPECT_NE(test.out.find("9 entries tested, 8 damaged\n"), std::string::npos) << test.out;
+
+    auto extract = Run({"x", "-q", "-o", "out", "in.vdk"});
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_NE(extract.err.find("vdk: #4 x /: Name list line 4 names a folder, not a file: x /; not written\n"),
+              std::string::npos)
+        << extract.err;
+    // Nothing but the one file: no "escape", "a", "b", "d/e" or "x " made from a folder's name.
+    EXPECT_TRUE(FilesBelow(folder / "out") == (std::map<std::string, std::string>{{"fine.txt", "entry 8"}}));
+    EXPECT_FALSE(std::filesystem::exists(folder / "out" / "escape"));
+
+    auto dry = Run({"x", "-q", "--dry-run", "-o", "dry", "in.vdk", "#0"});
+    EXPECT_EQ(dry.out, "refused escape/\n");
+}
+
 // A list in a legacy character set: extract writes the names converted, and pack with
 // the same character set finds those files again.
 TEST_F(VdkNames, NamesConvertedOnExtractPackBackWithTheSameCharacterSet) {

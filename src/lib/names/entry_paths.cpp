@@ -58,6 +58,15 @@ std::string UnsafeMessage(PathSafety safety, std::uint32_t entry, std::string_vi
     return {};
 }
 
+std::string UnwritableMessage(std::string_view relativePath, bool utf8, std::uint32_t entry, std::string_view line) {
+    std::string prefix = "Name list line " + std::to_string(entry);
+    if (NamesAFolder(relativePath, utf8)) return prefix + " names a folder, not a file: " + std::string(line);
+    for (const std::string& component : PathComponents(relativePath, utf8))
+        if (NameTooLong(component, utf8))
+            return prefix + " has a name longer than the system allows: " + std::string(line);
+    return {};
+}
+
 void RequireSafe(const EntryPath& path, std::uint32_t entry, std::string_view line) {
     if (path.Safety != PathSafety::Safe) Raise<EUnsafePath>(UnsafeMessage(path.Safety, entry, line));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <sys/stat.h>
 
 namespace quarrow {
@@ -29,6 +30,13 @@ std::string FolderPart(std::string_view relativePath) {
 bool NamesADevice(std::string_view) noexcept { return false; }
 
 bool FileNamesIgnoreCase() noexcept { return false; }
+
+bool NamesAFolder(std::string_view relativePath, bool /*utf8: bytes alike*/) {
+    const std::string_view last = relativePath.substr(relativePath.rfind('/') + 1);
+    return last.empty() || last == ".";
+}
+
+bool NameTooLong(std::string_view component, bool /*utf8: bytes alike*/) { return component.size() > NAME_MAX; }
 
 bool LeavesFolder(std::string_view component) noexcept { return component == ".."; }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,15 @@ extern char** environ;
 namespace quarrow {
 
 bool MountingAvailable() noexcept { return ::access("/dev/fuse", R_OK | W_OK) == 0; }
+
+bool IsMountPoint(const std::string& path) noexcept {
+    struct stat self {
+    }, parent{};
+    if (::stat(path.c_str(), &self) != 0) return errno == ENOTCONN;
+    if (::stat((path + "/..").c_str(), &parent) != 0) return false;
+    // A mount point is on another device than its parent, or is the root itself.
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
 
 // The file system runs single-threaded: one request at a time. Reading a
 // compressed entry decodes it with the one entry reader, whose carried state

@@ -23,6 +23,17 @@ bool NamesADevice(std::string_view component) noexcept { return WindowsDeviceNam
 
 bool FileNamesIgnoreCase() noexcept { return true; }
 
+bool NamesAFolder(std::string_view relativePath, bool utf8) {
+    const std::string last = WindowsLastComponent(relativePath, utf8 ? NoLeadBytes : AnsiLeadByte);
+    return last.find_first_not_of(". ") == std::string::npos;
+}
+
+bool NameTooLong(std::string_view component, bool utf8) {
+    const int units = MultiByteToWideChar(utf8 ? CP_UTF8 : CP_ACP, 0, component.data(),
+                                          static_cast<int>(component.size()), nullptr, 0);
+    return units > 255;
+}
+
 bool LeavesFolder(std::string_view component) noexcept { return WindowsLeavesFolder(component); }
 
 std::vector<std::string> PathComponents(std::string_view relativePath, bool utf8) {
