@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,5 +96,12 @@ private:
     std::map<std::vector<std::string>, std::shared_ptr<const FolderHandle>> open_;
     std::mutex walking_;  // over open_: files are begun from several threads
 };
+
+// The bytes an unprivileged writer may still put on the file system that holds
+// `folderPath` (or, while it does not exist, its nearest existing parent), or
+// nothing where the system cannot say. The format lets a small damaged archive
+// claim far more output than it holds (a past-the-end run writes zeros): compare
+// what the entries make with this before writing them.
+std::optional<std::uint64_t> FreeSpaceFor(const std::string& folderPath);
 
 }  // namespace quarrow

@@ -1,6 +1,8 @@
 // Path and folder routines, by the platform's file system conventions.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,10 @@ bool NamesADevice(std::string_view component) noexcept;
 
 // Folder + separator + name.
 std::string JoinPath(std::string_view folder, std::string_view name);
+
+// The bytes an unprivileged writer may still put on the file system that holds the
+// existing `path`; nothing when the system cannot say.
+std::optional<std::uint64_t> FreeBytesAt(const std::string& path) noexcept;
 
 // True only for an existing folder (not for a file of that name).
 bool FolderExists(const std::string& path) noexcept;

@@ -41,6 +41,7 @@ struct ExtractOptions {
     bool junkPaths = false;
     bool verbose = false;
     bool followLinks = false;
+    bool force = false;    // write even what exceeds the free space
     unsigned threads = 0;  // 0: one per core
 };
 

@@ -174,18 +174,27 @@ private:
     }
 
     int Write() {
-        std::unique_ptr<OutputFolder> folder;
-        try {
-            folder = std::make_unique<OutputFolder>(FolderPath(), FolderOptions());
-        } catch (const Failure& failure) {
-            throw CannotRun(failure.Message());
-        }
         std::vector<const Job*> writes;
         std::uint64_t total = 0;
         for (const Job& job : jobs_) {
             if (job.unsafe) continue;
             total += job.entry->info.Size;
             writes.push_back(&job);
+        }
+        // A damaged archive of a few kilobytes may claim terabytes: say so before the
+        // disk fills for every other program on the machine.
+        const std::optional<std::uint64_t> free = FreeSpaceFor(FolderPath());
+        if (!options_.force && free && total > *free) {
+            output_.Error("nothing written: the entries make " + std::to_string(total) + " bytes (" + HumanSize(total) +
+                          "), more than the " + std::to_string(*free) + " bytes (" + HumanSize(*free) + ") free for " +
+                          FolderPath() + " (--force writes them anyway)");
+            return 2;
+        }
+        std::unique_ptr<OutputFolder> folder;
+        try {
+            folder = std::make_unique<OutputFolder>(FolderPath(), FolderOptions());
+        } catch (const Failure& failure) {
+            throw CannotRun(failure.Message());
         }
         ProgressLine progress(session_.ShowProgress(), total, "extracting: ", writes.size());
         std::atomic<std::uint64_t> bytes{0};

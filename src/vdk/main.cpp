@@ -143,6 +143,8 @@ int RunVdk(int argc, char** argv) {
     extractCommand->add_flag("-j,--junk-paths", extract.junkPaths,
                              "Write every entry into the folder by its file name alone");
     extractCommand->add_flag("-v,--verbose", extract.verbose, "Print each path as it is written");
+    extractCommand->add_flag("--force", extract.force,
+                             "Write even when the entries make more bytes than the output folder's disk has free");
     extractCommand->add_flag("--follow-links", extract.followLinks,
                              "Follow symbolic links found inside the output folder (not followed by default)");
     extractCommand

@@ -204,6 +204,23 @@ TEST_F(VdkExtract, ALinkInsideTheOutputFolderIsNotFollowed) {
                                                            {"maps/North.map", ToString(TextLikeData(20000, 3))}}));
 }
 
+// Damaged Mac offsets 2 GiB apart claim that much each, zeros past the archive's
+// end: 16384 of them, 32 TiB from 128 KiB, more than any disk here holds free.
+TEST_F(VdkExtract, EntriesThatMakeMoreThanTheDiskHasFreeAreRefusedBeforeWriting) {
+    std::vector<MacEntry> entries(16384, MacEntry::Of(ToBytes("x")));
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].offset = static_cast<std::uint32_t>(i * 0x7FFF0000u);
+    folder.Write("in.vdk", ToString(BuildMacArchive(entries)));
+    auto run = Run({"in.vdk", "-o", "out"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("vdk: nothing written: the entries make 3518", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(" bytes (32T), more than the "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(") free for out (--force writes them anyway)\n"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+    // What fits is written as before.
+    auto some = Run({"in.vdk", "-o", "out", "#0", "--dry-run"});
+    EXPECT_EQ(some.status, 0) << some.err;
+}
+
 TEST_F(VdkExtract, AFullDiskStopsTheRunAndLeavesTheOlderFile) {
     folder.Write("in.vdk",
                  ToString(BuildPcArchive(Edition::EditionPcRetail,

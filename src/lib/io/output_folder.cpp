@@ -1,5 +1,7 @@
 #include "quarrow/output_folder.h"
 
+#include <filesystem>
+
 #include "platform/folder_handle.h"
 #include "platform/paths.h"
 #include "quarrow/failure.h"
@@ -97,6 +99,19 @@ std::unique_ptr<PendingFile> OutputFolder::Start(const std::vector<std::string>&
     std::unique_ptr<FileStream> file = holder->CreateTemporary(temporaryName);
     return std::unique_ptr<PendingFile>(
         new PendingFile(holder, std::move(file), std::move(temporaryName), components.back(), path));
+}
+
+std::optional<std::uint64_t> FreeSpaceFor(const std::string& folderPath) {
+    std::filesystem::path at = folderPath.empty() ? "." : folderPath;
+    std::error_code error;
+    while (!std::filesystem::exists(at, error)) {
+        if (!at.has_parent_path() || at.parent_path() == at) {
+            at = ".";
+            break;
+        }
+        at = at.parent_path();
+    }
+    return FreeBytesAt(at.string());
 }
 
 }  // namespace quarrow

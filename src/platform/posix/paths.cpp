@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace quarrow {
 
@@ -51,6 +52,12 @@ std::vector<std::string> PathComponents(std::string_view relativePath, bool /*ut
         start = end + 1;
     }
     return components;
+}
+
+std::optional<std::uint64_t> FreeBytesAt(const std::string& path) noexcept {
+    struct statvfs info {};
+    if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
+    return std::uint64_t{info.f_bavail} * info.f_frsize;
 }
 
 bool FolderExists(const std::string& path) noexcept {

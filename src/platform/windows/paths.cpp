@@ -40,6 +40,12 @@ std::vector<std::string> PathComponents(std::string_view relativePath, bool utf8
     return WindowsPathComponents(relativePath, utf8 ? NoLeadBytes : AnsiLeadByte);
 }
 
+std::optional<std::uint64_t> FreeBytesAt(const std::string& path) noexcept {
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExA(path.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return available.QuadPart;
+}
+
 bool FolderExists(const std::string& path) noexcept {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
