@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct PackOptions {
     // Entries are read and encoded on this many threads and written in table
     // order: the archive is the same for any number.
     unsigned Threads = 1;
+    // If set, told the input bytes and the entries written so far, on the calling
+    // thread: after each entry, and about ten times a second while it waits for one.
+    std::function<void(std::uint64_t bytes, std::size_t entries)> Progress;
 };
 
 struct PlannedEntry {

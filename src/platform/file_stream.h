@@ -15,6 +15,10 @@ public:
     // with readers only, where the system has share modes. Raises EFOpenError
     // "Cannot open file %s".
     static std::unique_ptr<FileStream> OpenRead(const std::string& path, bool othersMayRead = false);
+    // Why OpenRead fails for the path, in the system's words ("No such file or
+    // directory"), or "it is a folder", or that it is no regular file (a pipe, a
+    // FIFO, a device), whose bytes cannot be read by position. Empty when it opens.
+    static std::string WhyNotReadable(const std::string& path);
     // Creates the file or empties an existing one, for reading and writing.
     // Raises EFCreateError "Cannot create file %s".
     static std::unique_ptr<FileStream> Create(const std::string& path);

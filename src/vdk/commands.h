@@ -55,6 +55,7 @@ struct MountCommandOptions {
 struct PackCommandOptions {
     PackOptions pack;
     bool quiet = false;
+    std::string progress = "auto";
     unsigned threads = 0;  // 0: one per core
 };
 

@@ -1,12 +1,14 @@
 // vdk: the archive tool for modders, archivists and scripts. list, test, cat,
 // extract and pack, with options, patterns, JSON and exit statuses that mean something:
 // 0 all well, 1 something was wrong with some entries, 2 the command could not run.
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <map>
 
 #include <CLI/CLI.hpp>
 
+#include "command_words.h"
 #include "commands.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_requests.h"
@@ -34,7 +36,7 @@ void AddArchiveOptions(CLI::App* command, CommonOptions& common) {
     command
         ->add_option("--progress", common.progress,
                      "A progress line on standard error: auto (on a terminal), always, never")
-        ->check(CLI::IsMember({"auto", "always", "never"}));
+        ->check(OneOf({"auto", "always", "never"}));
 }
 
 // An option that may be given again and again: each use takes exactly one value, as
@@ -94,23 +96,23 @@ int RunVdk(int argc, char** argv) {
     listCommand->add_flag("-l,--long", list.longFormat, "Also the offset and the flags");
     listCommand->add_flag("--all", list.all, "Also the absent entries");
     listCommand->add_option("--format", list.format, "text, tsv, json or jsonl")
-        ->check(CLI::IsMember({"text", "tsv", "json", "jsonl"}));
+        ->check(OneOf({"text", "tsv", "json", "jsonl"}));
     listCommand->add_option("--hash", list.hash, "Add each entry's digest: sha256, sha1, md5 or crc32")
-        ->check(CLI::IsMember({"sha256", "sha1", "md5", "crc32"}));
+        ->check(OneOf({"sha256", "sha1", "md5", "crc32"}));
 
     InfoOptions info;
     auto* infoCommand = app.add_subcommand("info", "Show the archive's edition, entries, sizes and name list");
     AddArchiveOptions(infoCommand, common);
-    infoCommand->add_option("--format", info.format, "text or json")->check(CLI::IsMember({"text", "json"}));
+    infoCommand->add_option("--format", info.format, "text or json")->check(OneOf({"text", "json"}));
 
     TestOptions test;
     auto* testCommand = app.add_subcommand("test", "Check the selected entries' structure; write nothing")->alias("t");
     AddArchiveOptions(testCommand, common);
     AddSelectOptions(testCommand, common);
-    testCommand->add_option("--format", test.format, "text or json")->check(CLI::IsMember({"text", "json"}));
+    testCommand->add_option("--format", test.format, "text or json")->check(OneOf({"text", "json"}));
     testCommand
         ->add_option("--threads", test.threads, "Threads that decode (default: one per core; the results are the same)")
-        ->check(CLI::Range(1u, 256u));
+        ->check(NumberFrom(1, 256));
 
     CatOptions cat;
     auto* catCommand = app.add_subcommand("cat", "Write one entry to standard output, byte for byte");
@@ -121,6 +123,7 @@ int RunVdk(int argc, char** argv) {
     ExtractOptions extract;
     std::vector<std::string> filesFrom;
     bool overwrite = false;
+    std::string collisions = "warn";
     auto* extractCommand =
         app.add_subcommand("extract", "Write the selected entries below a folder, each file whole or not at all")
             ->alias("x");
@@ -134,11 +137,10 @@ int RunVdk(int argc, char** argv) {
     extractCommand->add_flag("-k,--keep", extract.keep, "Leave files that are there alone")->excludes("--overwrite");
     extractCommand->add_flag("--dry-run", extract.dryRun, "Say what would be created, replaced or kept; write nothing");
     extractCommand
-        ->add_option("--collisions", extract.collisions,
+        ->add_option("--collisions", collisions,
                      "Entries that meet at one file (also in case only): warn (later over earlier), "
                      "rename (the later one gets \" (2)\"), error (write nothing)")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, CollisionMode>{
-            {"warn", CollisionMode::Warn}, {"rename", CollisionMode::Rename}, {"error", CollisionMode::Error}}));
+        ->check(OneOf({"warn", "rename", "error"}));
     extractCommand->add_flag("-L,--lowercase", extract.lowercase, "Write every path in lower case");
     extractCommand->add_flag("-j,--junk-paths", extract.junkPaths,
                              "Write every entry into the folder by its file name alone");
@@ -150,7 +152,7 @@ int RunVdk(int argc, char** argv) {
     extractCommand
         ->add_option("--threads", extract.threads,
                      "Threads that write files (default: one per core; the files and the report are the same)")
-        ->check(CLI::Range(1u, 256u));
+        ->check(NumberFrom(1, 256));
 
     MountCommandOptions mount;
     std::string cacheSize = "256M";
@@ -183,25 +185,54 @@ int RunVdk(int argc, char** argv) {
     packCommand->add_flag("-s,--store", store, "Store the entries as they are");
     packCommand->add_flag("-c,--compress", compress, "Compress demo and PC entries (the default)");
     packCommand->add_option("-L,--level", level, "fast (greedy matching, the default) or best (optimal parsing)")
-        ->check(CLI::IsMember({"fast", "best"}));
-    packCommand->add_flag("-q,--quiet", pack.quiet, "No notes on standard error");
+        ->check(OneOf({"fast", "best"}));
+    packCommand->add_flag("-q,--quiet", pack.quiet, "No notes and no summary on standard error");
+    packCommand
+        ->add_option("--progress", pack.progress,
+                     "A progress line on standard error: auto (on a terminal), always, never")
+        ->check(OneOf({"auto", "always", "never"}));
     packCommand
         ->add_option("--threads", pack.threads, "Threads that encode (default: one per core; the archive is the same)")
-        ->check(CLI::Range(1u, 256u));
+        ->check(NumberFrom(1, 256));
 
     std::string helpTopic;
     auto* helpCommand = app.add_subcommand("help", "Show the help of vdk or of a command");
     helpCommand->add_option("command", helpTopic, "list, info, test, cat, extract, mount, unmount or pack");
 
+    std::vector<std::string> commandNames;
+    for (const CLI::App* command : app.get_subcommands({})) {
+        commandNames.push_back(command->get_name());
+        for (const std::string& alias : command->get_aliases()) commandNames.push_back(alias);
+    }
+    // A mistyped command is said so, with the nearest one, before the parser takes it
+    // for something else.
+    auto unknownCommand = [&](const std::string& word) {
+        auto near = Nearest(word, commandNames);
+        return CannotRunBecause(
+            "unknown command '" + word + "'" + (near ? " (did you mean '" + *near + "'?)" : "") +
+            "; the commands are " +
+            WordList({"list", "info", "test", "cat", "extract", "mount", "unmount", "pack", "help"}) +
+            " (see vdk --help)");
+    };
+    if (argc > 1 && argv[1][0] != '-' &&
+        std::find(commandNames.begin(), commandNames.end(), argv[1]) == commandNames.end())
+        return unknownCommand(argv[1]);
+
     try {
         app.parse(argc, argv);
         if (helpCommand->parsed()) {
+            if (!helpTopic.empty() &&
+                std::find(commandNames.begin(), commandNames.end(), helpTopic) == commandNames.end())
+                return unknownCommand(helpTopic);
             CLI::App* topic = helpTopic.empty() ? &app : app.get_subcommand(helpTopic);
             std::cout << app.get_formatter()->make_help(topic, topic == &app ? "vdk" : "vdk " + helpTopic,
                                                         CLI::AppFormatMode::Normal);
             return 0;
         }
         if (mountCommand->parsed()) mount.cacheBytes = ParseSize(cacheSize);
+        extract.collisions = collisions == "rename"  ? CollisionMode::Rename
+                             : collisions == "error" ? CollisionMode::Error
+                                                     : CollisionMode::Warn;
         if (packCommand->parsed()) {
             pack.pack.Edition = ParseEdition(edition);
             const bool mac = pack.pack.Edition == Edition::EditionMacShareware;
@@ -214,7 +245,7 @@ int RunVdk(int argc, char** argv) {
         }
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) return app.exit(error, std::cout, std::cerr);
-        return CannotRunBecause(std::string(error.what()) + " (see vdk --help)");
+        return CannotRunBecause(ExplainParseError(error, app));
     } catch (const std::exception& error) {
         return CannotRunBecause(error.what());
     }
@@ -231,7 +262,7 @@ int RunVdk(int argc, char** argv) {
                     for (const std::string& line : lines.Lines())
                         if (!line.empty()) common.selects.push_back(line);
                 } catch (const EFOpenError&) {
-                    throw CannotRun("cannot open " + file);
+                    throw CannotRun(CannotOpenMessage("file list", file));
                 }
             }
             // Ctrl+C and SIGTERM end the run between writes, leaving no temporary file.

@@ -3,6 +3,10 @@
 #include <set>
 
 #include "commands.h"
+#include "platform/file_stream.h"
+#include "platform/standard_streams.h"
+#include "progress_line.h"
+#include "text.h"
 #include "thread_count.h"
 
 namespace quarrow::vdk {
@@ -27,30 +31,53 @@ std::vector<std::string> LeftOut(const PackOptions& options, const PackPlan& pla
     return left;
 }
 
+std::string MacExtensionList() {
+    std::string list;
+    for (std::string_view extension : MacExtensions) list.append(list.empty() ? "" : ", ").append(extension);
+    return list;
+}
+
+std::string Bytes(std::uint64_t n) {
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes") + (n < 1024 ? "" : " (" + HumanSize(n) + ")");
+}
+
 }  // namespace
 
 int RunPack(const PackCommandOptions& options) {
     Output output(options.quiet);
+    const std::string& list = options.pack.ListPath;
+    if (!list.empty() && !FileStream::WhyNotReadable(list).empty())
+        throw CannotRun(CannotOpenMessage("name list", list));
     PackPlan plan = PlanEntries(options.pack);
     std::size_t present = 0;
     for (const PlannedEntry& entry : plan.Entries) present += entry.Present;
     const bool mac = options.pack.Edition == Edition::EditionMacShareware;
     for (const std::string& file : LeftOut(options.pack, plan))
-        plan.Notes.push_back(file + " is left out: " +
-                             (mac ? std::string("its name is no entry number with an extension an extraction gives")
-                                  : std::string("no name list line names it")));
+        plan.Notes.push_back(
+            file + " is left out: " +
+            (mac ? "its name is no entry number with an extension an extraction gives (" + MacExtensionList() + ")"
+                 : std::string("no name list line names it")));
     if (present == 0) {
         for (const auto& note : plan.Notes) output.Note(note);
         throw CannotRun("no file to pack in " + options.pack.InputFolder + ": no archive written");
     }
     PackOptions packing = options.pack;
     packing.Threads = ThreadsFor(options.threads);
+    std::uint64_t total = 0;
+    for (const PlannedEntry& entry : plan.Entries) {
+        std::error_code error;
+        if (entry.Present) total += std::filesystem::file_size(entry.Source, error);
+    }
+    const bool showProgress =
+        options.progress == "always" || (options.progress == "auto" && IsTerminal(StandardStream::Error));
+    ProgressLine progress(showProgress, total, "packing: ", present);
+    packing.Progress = [&](std::uint64_t bytes, std::size_t entries) { progress.Reach(bytes, entries); };
     PackSummary summary = WriteArchive(packing, plan);
+    progress.Finish();
     for (const auto& note : summary.Notes) output.Note(note);
-    output.Data(options.pack.OutputPath + ": " + std::to_string(summary.Entries) + " entries, " +
-                std::to_string(summary.Present) + " files, " + std::to_string(summary.UnpackedBytes) +
-                " bytes packed into " + std::to_string(summary.ArchiveBytes) + "\n");
-    output.Flush();
+    output.Note(options.pack.OutputPath + ": " + Counted(summary.Entries, "entry", "entries") + ", " +
+                Counted(summary.Present, "file", "files") + ", " + Bytes(summary.UnpackedBytes) + " packed into " +
+                Bytes(summary.ArchiveBytes));
     return 0;
 }
 

@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "session.h"
+#include "text.h"
+
 namespace quarrow::vdk {
 namespace {
 
@@ -9,24 +12,29 @@ char Fold(char c, bool caseSensitive) {
     return !caseSensitive && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// A bracket expression at pattern[at] ('[' ... ']'): whether it takes c, and where
-// it ends. An unclosed '[' is an ordinary character.
-bool BracketTakes(std::string_view pattern, std::size_t& at, char c, bool caseSensitive, bool& valid) {
+std::uint32_t Fold(std::uint32_t c, bool caseSensitive) {
+    return !caseSensitive && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+// A bracket expression at pattern[at] ('[' ... ']'): whether it takes the character
+// c (a code point of valid UTF-8, else a byte), and where it ends. An unclosed '['
+// is an ordinary character.
+bool BracketTakes(std::string_view pattern, std::size_t& at, std::uint32_t c, bool caseSensitive, bool& valid) {
     std::size_t i = at + 1;
     bool negate = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
     if (negate) ++i;
     bool taken = false;
     bool first = true;
+    const std::uint32_t folded = Fold(c, caseSensitive);
     for (; i < pattern.size() && (first || pattern[i] != ']'); first = false) {
-        char low = pattern[i];
-        char high = low;
-        if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
-            high = pattern[i + 2];
-            i += 3;
-        } else {
-            ++i;
+        std::size_t length = 0;
+        const std::uint32_t low = CodePointAt(pattern, i, length);
+        std::uint32_t high = low;
+        i += length;
+        if (i + 1 < pattern.size() && pattern[i] == '-' && pattern[i + 1] != ']') {
+            high = CodePointAt(pattern, i + 1, length);
+            i += 1 + length;
         }
-        char folded = Fold(c, caseSensitive);
         if ((c >= low && c <= high) || (folded >= Fold(low, caseSensitive) && folded <= Fold(high, caseSensitive)))
             taken = true;
     }
@@ -65,12 +73,15 @@ private:
             }
         }
         if (s == path_.size()) return false;
-        if (c == '?') return path_[s] != '/' && Match(p + 1, s + 1);
+        // "?" and "[...]" take one character of the name as shown: a whole UTF-8 sequence.
+        std::size_t length = 0;
+        const std::uint32_t character = CodePointAt(path_, s, length);
+        if (c == '?') return path_[s] != '/' && Match(p + 1, s + length);
         if (c == '[') {
             std::size_t end = p;
             bool valid = false;
-            bool taken = BracketTakes(pattern_, end, path_[s], caseSensitive_, valid);
-            if (valid) return taken && Match(end, s + 1);
+            bool taken = BracketTakes(pattern_, end, character, caseSensitive_, valid);
+            if (valid) return taken && Match(end, s + length);
         }
         return Fold(c, caseSensitive_) == Fold(path_[s], caseSensitive_) && Match(p + 1, s + 1);
     }
@@ -95,6 +106,8 @@ bool GlobMatch(std::string_view pattern, std::string_view path, bool caseSensiti
 Selection::Pattern Selection::Parse(const std::string& text) {
     Pattern pattern;
     pattern.text = text;
+    // A pattern with no folder in it may be meant for a file in any folder.
+    pattern.anyFolder = text.find('/') == std::string::npos && text.rfind("**", 0) != 0;
     if (text.size() > 1 && text[0] == '#') {
         std::string_view range = std::string_view(text).substr(1);
         std::size_t dash = range.find('-');
@@ -102,11 +115,18 @@ Selection::Pattern Selection::Parse(const std::string& text) {
         bool ok = dash == std::string_view::npos
                       ? ParseNumber(range, first) && ParseNumber(range, last)
                       : ParseNumber(range.substr(0, dash), first) && ParseNumber(range.substr(dash + 1), last);
-        if (ok && first <= last) {
-            pattern.numbers = true;
-            pattern.first = first;
-            pattern.last = last;
-        }
+        if (!ok)
+            throw CannotRun(text +
+                            ": '#' begins an entry number or a range (#5, #10-20); for a name that begins "
+                            "with '#', write [#]" +
+                            text.substr(1));
+        if (first > last)
+            throw CannotRun(text + ": a range runs upwards (#" + std::to_string(last) + "-" + std::to_string(first) +
+                            ")");
+        pattern.numbers = true;
+        pattern.anyFolder = false;
+        pattern.first = first;
+        pattern.last = last;
     }
     return pattern;
 }
@@ -129,6 +149,8 @@ bool Selection::Selects(std::uint32_t entry, std::string_view path) {
         if (Matches(pattern, entry, path)) {
             pattern.matched = true;
             selected = true;
+        } else if (!pattern.matched && pattern.anyFolder && !pattern.wouldMatchBelow) {
+            pattern.wouldMatchBelow = GlobMatch("**/" + pattern.text, path, caseSensitive_);
         }
     }
     if (!selected) return false;
@@ -137,10 +159,11 @@ bool Selection::Selects(std::uint32_t entry, std::string_view path) {
     return true;
 }
 
-std::vector<std::string> Selection::Unmatched() const {
-    std::vector<std::string> unmatched;
+std::vector<Selection::Unmatch> Selection::Unmatched() const {
+    std::vector<Unmatch> unmatched;
     for (const Pattern& pattern : patterns_)
-        if (!pattern.matched) unmatched.push_back(pattern.text);
+        if (!pattern.matched)
+            unmatched.push_back({pattern.text, pattern.numbers, pattern.first, pattern.wouldMatchBelow});
     return unmatched;
 }
 

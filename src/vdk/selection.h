@@ -1,6 +1,8 @@
 // Which entries a command works on: shell-style patterns matched against the
 // listed path ("*" within one folder, "**" across folders, "?", "[...]"), ASCII
 // case-insensitive unless asked otherwise, and "#N" or "#N-M" for entry numbers.
+// "?" and "[...]" take one character: a whole UTF-8 sequence where the name is
+// valid UTF-8 (names converted from --name-encoding are), else one byte.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +16,20 @@ bool GlobMatch(std::string_view pattern, std::string_view path, bool caseSensiti
 
 class Selection {
 public:
+    // Raises CannotRun for a "#" argument that is no number or range, or a range that runs backwards.
     Selection(const std::vector<std::string>& patterns, const std::vector<std::string>& excludes, bool caseSensitive);
 
     // True when the entry is selected (all are when no pattern is given) and not
     // excluded. Remembers which patterns matched.
     bool Selects(std::uint32_t entry, std::string_view path);
-    // The patterns that have matched nothing so far.
-    std::vector<std::string> Unmatched() const;
+    // A pattern that has matched nothing so far.
+    struct Unmatch {
+        std::string text;
+        bool numbers = false;     // #N or #N-M
+        std::uint32_t first = 0;  // its first number
+        bool anyFolder = false;   // "**/" and the pattern would have matched
+    };
+    std::vector<Unmatch> Unmatched() const;
     bool Everything() const noexcept { return patterns_.empty(); }
 
 private:
@@ -29,6 +38,8 @@ private:
         bool numbers = false;
         std::uint32_t first = 0, last = 0;
         bool matched = false;
+        bool anyFolder = false;        // no "/" in it, no leading "**"
+        bool wouldMatchBelow = false;  // "**/" and it matches a path seen
     };
     static Pattern Parse(const std::string& text);
     bool Matches(const Pattern& pattern, std::uint32_t entry, std::string_view path) const;

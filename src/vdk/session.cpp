@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/charset.h"
+#include "platform/file_stream.h"
 #include "platform/standard_streams.h"
 #include "text.h"
 
@@ -12,11 +13,19 @@ namespace {
 
 Archive OpenOrCannot(const std::string& path) {
     if (path.empty()) throw CannotRun("no archive given (see vdk --help)");
+    std::unique_ptr<ArchiveSource> source;
     try {
-        return Archive::Open(path);
+        source = OpenArchiveFile(path);
     } catch (const EFOpenError&) {
-        throw CannotRun("cannot open archive " + path);
+        throw CannotRun(CannotOpenMessage("archive", path));
+    }
+    const Edition edition = Archive::DetectEdition(*source);
+    try {
+        return Archive::Open(std::move(source));
     } catch (const ERangeError&) {
+        // A demo archive has no identifier: any other file reads as one, with a count
+        // from its first bytes that is mostly absurd.
+        if (edition == Edition::EditionDemo) throw CannotRun(path + ": not a .vdk archive of a known edition");
         throw CannotRun(path + ": its head claims a table of more than 2 GiB");
     }
 }
@@ -32,6 +41,11 @@ std::optional<std::string> DefaultList(const std::string& archivePath, Edition e
 }
 
 }  // namespace
+
+std::string CannotOpenMessage(const std::string& what, const std::string& path) {
+    const std::string why = FileStream::WhyNotReadable(path);
+    return "cannot open " + what + " " + path + (why.empty() ? "" : ": " + why);
+}
 
 std::string EntryLabel(std::uint32_t number, std::string_view name) {
     std::string label(1, '#');
@@ -53,7 +67,7 @@ Session::Session(const CommonOptions& options, Output& output, ListNote listNote
             try {
                 names_ = NameList::LoadFromFile(*list);
             } catch (const EFOpenError&) {
-                throw CannotRun("cannot open name list " + *list);
+                throw CannotRun(CannotOpenMessage("name list", *list));
             }
             namesPath_ = *list;
             NoteNameList(listNote);
@@ -155,7 +169,16 @@ std::vector<ListedEntry> Session::Entries(Selection& selection, Flags flags) {
 
 bool Session::ReportUnmatched(const Selection& selection) const {
     auto unmatched = selection.Unmatched();
-    for (const auto& pattern : unmatched) output_.Note("nothing matches " + pattern);
+    const std::uint32_t count = archive_.EntryCount();
+    for (const auto& pattern : unmatched) {
+        std::string note = "nothing matches " + pattern.text;
+        if (pattern.numbers && pattern.first >= count)
+            note += ": the table has " + Counted(count, "entry", "entries") +
+                    (count == 0 ? "" : " (#0 to #" + std::to_string(count - 1) + ")");
+        else if (pattern.numbers) note += ": absent entries only";
+        else if (pattern.anyFolder) note += " (a pattern matches the whole path: **/" + pattern.text + " would match)";
+        output_.Note(note);
+    }
     return !unmatched.empty();
 }
 

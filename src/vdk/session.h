@@ -55,6 +55,9 @@ inline const std::string& WrittenPath(const ListedEntry& entry) {
 
 inline bool ChangesTheBytes(const EntryProblem& problem) { return problem.Kind != "overlaps"; }
 
+// "cannot open <what> <path>: <why, in the system's words>".
+std::string CannotOpenMessage(const std::string& what, const std::string& path);
+
 // "#N name": how reports and notes name an entry.
 std::string EntryLabel(std::uint32_t number, std::string_view name);
 inline std::string EntryLabel(const ListedEntry& entry) { return EntryLabel(entry.info.Number, entry.name); }

@@ -52,6 +52,19 @@ std::string ReplaceInvalidUtf8(std::string_view text) {
     return out;
 }
 
+std::uint32_t CodePointAt(std::string_view text, std::size_t at, std::size_t& length) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    length = SequenceLength(text, at);
+    if (length <= 1) {
+        length = 1;
+        return byte(at);
+    }
+    static constexpr unsigned char kLeadMasks[] = {0, 0, 0x1F, 0x0F, 0x07};
+    std::uint32_t point = byte(at) & kLeadMasks[length];
+    for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (byte(at + k) & 0x3F);
+    return point;
+}
+
 std::string Hex(std::string_view bytes) {
     static const char kDigits[] = "0123456789abcdef";
     std::string out;

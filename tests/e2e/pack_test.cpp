@@ -97,8 +97,22 @@ TEST_F(Packing, MacSharewareRoundTripByNumbers) {
     WriteFiles(files);
     auto run = Pack({"-e", "mac-shareware", "-i", "in", "-o", "out.vdk"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // The summary goes to standard error, with units; standard output stays empty.
+    const auto archiveBytes = std::filesystem::file_size(folder / "out.vdk");
+    std::string summary = "vdk: out.vdk: 191 entries, 5 files, 8215 bytes (8.0K) packed into ";
+    summary.append(std::to_string(archiveBytes)).append(" bytes (9.5K)\n");
+    EXPECT_EQ(run.err, summary);
+    EXPECT_EQ(run.out, "");
     EXPECT_EQ(ExtractBack("Retail.txt", ""), files);
+    EXPECT_EQ(Pack({"-q", "-e", "mac-shareware", "-i", "in", "-o", "out.vdk"}).err, "");
+
+    // A file that no extraction gives back is left out, and the note says which names are.
+    folder.Write("in/7.wav", "not an extension of the edition");
+    run = Pack({"-e", "mac-shareware", "-i", "in", "-o", "out.vdk"});
+    EXPECT_NE(run.err.find("7.wav is left out: its name is no entry number with an extension an extraction gives "
+                           "(.xxx, .img, .fog, .ter, .til, .snd)\n"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(Packing, NothingToPackIsAnErrorInEveryEdition) {
@@ -116,8 +130,9 @@ TEST_F(Packing, DemoTableThatWouldReadAsAnotherEditionGetsAnAbsentEntry) {
     std::string list;
     Files files;
     for (int i = 0; i < 24; ++i) {
-        files["f" + std::to_string(i)] = "entry " + std::to_string(i);
-        list += "f" + std::to_string(i) + "\n";
+        const std::string number = std::to_string(i);
+        files[std::string(1, 'f').append(number)] = std::string("entry ").append(number);
+        list.append(1, 'f').append(number).append(1, '\n');
     }
     WriteFiles(files);
     folder.Write("list.txt", list);
@@ -161,7 +176,9 @@ TEST_F(Packing, ErrorsLeaveNoArchiveBehind) {
         {{"-e", "pc-retail", "-i", "nothere", "-l", "list.txt", "-o", "out.vdk"},
          "vdk: input folder nothere does not exist\n",
          2},
-        {{"-e", "pc-retail", "-i", "in", "-l", "nolist.txt", "-o", "out.vdk"}, "vdk: Cannot open file nolist.txt\n", 2},
+        {{"-e", "pc-retail", "-i", "in", "-l", "nolist.txt", "-o", "out.vdk"},
+         "vdk: cannot open name list nolist.txt: ",  // and the system's reason
+         2},
         {{"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk"},
          "vdk: name list line 1 leads out of the folder: ..\\escape.txt\n",
          2},
@@ -189,6 +206,22 @@ TEST_F(Packing, ErrorsLeaveNoArchiveBehind) {
         EXPECT_EQ(ReadFileBytes(folder / "out.vdk"), "an older archive");
         EXPECT_FALSE(std::filesystem::exists(folder / "out.vdk.partial"));
     }
+}
+
+TEST_F(Packing, AFullDiskIsSaidSoAndNamesTheArchiveNotItsTemporaryFile) {
+    folder.Write("out.vdk", "an older archive");
+    folder.Write("in/big.bin", ToString(NoiseData(300000, 5)));
+    folder.Write("list.txt", "big.bin\n");
+    ProgramOptions options;
+    options.workingFolder = folder.Path();
+    options.fileSizeLimit = 100000;
+    auto run =
+        RunProgram(VdkBinary(), {"pack", "-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk"}, options);
+    EXPECT_EQ(run.status, 2);
+    // Wine reports a write past the file size limit as a general failure.
+    EXPECT_EQ(run.err, TargetIsWindows() ? "vdk: cannot write out.vdk\n" : "vdk: Disk full writing out.vdk\n");
+    EXPECT_EQ(ReadFileBytes(folder / "out.vdk"), "an older archive");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.vdk.partial"));
 }
 
 TEST_F(Packing, EveryLeftOutFileIsANoteAndNoFileAtAllIsAnError) {

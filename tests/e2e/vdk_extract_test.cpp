@@ -162,7 +162,7 @@ TEST_F(VdkExtract, SelectsByPatternNumberListAndExclude) {
     EXPECT_EQ(run.err, "vdk: names from Retail.txt (5 lines)\nvdk: nothing matches nothing*\n");
     run = Run({"in.vdk", "-T", "missing.txt"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "vdk: cannot open missing.txt\n");
+    EXPECT_EQ(run.err.rfind("vdk: cannot open file list missing.txt: ", 0), 0u) << run.err;
 }
 
 TEST_F(VdkExtract, UnsafeLinesAndEntriesPastTheListAreReportedAndTheRunGoesOn) {

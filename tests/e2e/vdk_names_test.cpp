@@ -136,6 +136,47 @@ TEST_F(VdkNames, LinesThatNoFileCanBeWrittenAtAreFlaggedReportedAndNotWritten) {
     EXPECT_EQ(dry.out, "refused escape/\n");
 }
 
+// "?" and "[...]" take one character of the name as shown, however many bytes it is.
+TEST_F(VdkNames, PatternsTakeWholeCharactersAndHintWhatWouldMatch) {
+    WriteArchive("caf\xC3\xA9.txt\r\n\xC3\x9C\x62\x65r\\\xC3\xA4.bin\r\nplain.txt\r\n", 3);
+    folder.Write("cp1252.txt", "caf\xE9.txt\r\n\xDC\x62\x65r\\\xE4.bin\r\nplain.txt\r\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<int> entries;
+    };
+    const Case cases[] = {
+        {{"caf?.txt"}, {0}},
+        {{"caf[\xC3\xA9"
+          "e].txt"},
+         {0}},
+        {{"caf[\xC3\xA0-\xC3\xAB].txt"}, {0}},
+        {{"*/?.bin"}, {1}},
+        {{"?ber/*"}, {1}},
+        {{"-n", "cp1252.txt", "--name-encoding", "cp1252", "caf?.txt", "*/?.bin"}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"list", "-q", "--format", "json", "in.vdk"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        auto run = Run(arguments);
+        EXPECT_EQ(run.status, 0) << c.arguments.back() << ": " << run.err;
+        std::vector<int> entries;
+        for (const auto& row : Json::parse(run.out)) entries.push_back(row["entry"]);
+        EXPECT_EQ(entries, c.entries) << c.arguments.back();
+    }
+
+    auto run = Run({"list", "in.vdk", "a.bin", "#7", "#1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("vdk: nothing matches a.bin\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vdk: nothing matches #7: the table has 3 entries (#0 to #2)\n"), std::string::npos)
+        << run.err;
+    run = Run({"list", "in.vdk", "\xC3\xA4.bin"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("vdk: nothing matches \xC3\xA4.bin (a pattern matches the whole path: **/\xC3\xA4.bin would "
+                           "match)\n"),
+              std::string::npos)
+        << run.err;
+}
+
 // A list in a legacy character set: extract writes the names converted, and pack with
 // the same character set finds those files again.
 TEST_F(VdkNames, NamesConvertedOnExtractPackBackWithTheSameCharacterSet) {

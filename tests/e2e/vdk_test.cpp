@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -276,30 +278,65 @@ TEST_F(Vdk, WithoutANameListEntriesAreNumberedWithANote) {
     EXPECT_NE(run.out.find("\tnamed.bin\n"), std::string::npos);
 }
 
-TEST_F(Vdk, CommandsThatCannotRunExitWith2) {
+TEST_F(Vdk, CommandsThatCannotRunExitWith2AndSayWhy) {
     folder.Write("retail.vdk", ToString(BuildMacRetailArchive()));
+    folder.Write("notes.vdk", "Just some text, no archive at all.\n");
+    WriteMixed();
+    std::filesystem::create_directories(folder / "folder.vdk");
     struct Case {
         std::vector<std::string> arguments;
-        std::string err;
+        std::string err;  // the whole message, or its start where it ends in the system's words
     };
+    const std::string retail =
+        "vdk: retail.vdk: a Mac retail archive, whose layout is not known; nothing can be read from it\n";
     const Case cases[] = {
-        {{"list", "missing.vdk"}, "vdk: cannot open archive missing.vdk\n"},
-        {{"test", "retail.vdk"},
-         "vdk: retail.vdk: a Mac retail archive, whose layout is not known; nothing can be read from it\n"},
-        {{"cat", "retail.vdk", "#0"},
-         "vdk: retail.vdk: a Mac retail archive, whose layout is not known; nothing can be read from it\n"},
-        {{"list", "--format", "xml", "retail.vdk"}, ""},
-        {{"frobnicate"}, ""},
-        {{}, ""},
+        {{"list", "missing.vdk"}, "vdk: cannot open archive missing.vdk: "},
+        {{"list", "folder.vdk"}, "vdk: cannot open archive folder.vdk: it is a folder\n"},
+        {{"info", "notes.vdk"}, "vdk: notes.vdk: not a .vdk archive of a known edition\n"},
+        {{"list", "-n", "none.txt", "in.vdk"}, "vdk: cannot open name list none.txt: "},
+        {{"x", "-T", "none.txt", "in.vdk"}, "vdk: cannot open file list none.txt: "},
+        {{"test", "retail.vdk"}, retail},
+        {{"cat", "retail.vdk", "#0"}, retail},
+        {{"list", "--format", "xml", "in.vdk"}, "vdk: --format must be text, tsv, json or jsonl (see vdk help list)\n"},
+        {{"x", "in.vdk", "--collisions=foo"},
+         "vdk: --collisions must be warn, rename or error (see vdk help extract)\n"},
+        // The names only: the parser's own numbers for them are no words of vdk's.
+        {{"x", "in.vdk", "--collisions=1"}, "vdk: --collisions must be warn, rename or error (see vdk help extract)\n"},
+        {{"test", "in.vdk", "--threads", "0"}, "vdk: --threads must be a number from 1 to 256 (see vdk help test)\n"},
+        {{"list", "in.vdk", "--humna-readable"},
+         "vdk: unknown option --humna-readable (did you mean --human-readable?) (see vdk help list)\n"},
+        {{"list"}, "vdk: the archive is missing (see vdk help list)\n"},
+        {{"pack", "-e", "demo", "-i", "in", "-o", "x.vdk", "--level"},
+         "vdk: --level needs a value (see vdk help pack)\n"},
+        {{"lsit", "in.vdk"}, "vdk: unknown command 'lsit' (did you mean 'list'?); the commands are "},
+        {{"frobnicate"},
+         "vdk: unknown command 'frobnicate'; the commands are list, info, test, cat, extract, mount, "
+         "unmount, pack or help (see vdk --help)\n"},
+        {{"help", "frobnicate"}, "vdk: unknown command 'frobnicate'; "},
+        {{}, "vdk: no command given (see vdk --help)\n"},
+        {{"list", "in.vdk", "#5-3"}, "vdk: #5-3: a range runs upwards (#3-5)\n"},
+        {{"list", "in.vdk", "#abc"},
+         "vdk: #abc: '#' begins an entry number or a range (#5, #10-20); for a name that "
+         "begins with '#', write [#]abc\n"},
     };
     for (const auto& c : cases) {
         auto run = Run(c.arguments);
-        EXPECT_EQ(run.status, 2) << run.err;
-        if (!c.err.empty()) {
-            EXPECT_EQ(run.err, c.err);
-        }
-        EXPECT_EQ(run.err.rfind("vdk: ", 0), 0u) << run.err;
+        const std::string label = c.arguments.empty() ? "(nothing)" : c.arguments[0] + " " + c.arguments.back();
+        EXPECT_EQ(run.status, 2) << label << ": " << run.err;
+        // Past the note of the name list used, the message.
+        std::string err = run.err;
+        if (err.rfind("vdk: names from", 0) == 0) err.erase(0, err.find('\n') + 1);
+        if (c.err.back() == '\n') EXPECT_EQ(err, c.err) << label;
+        else EXPECT_EQ(err.rfind(c.err, 0), 0u) << label << ": " << err;
         EXPECT_EQ(run.out, "");
+    }
+    if (!TargetIsWindows()) {
+        ASSERT_EQ(::mkfifo((folder / "pipe.vdk").c_str(), 0600), 0);
+        auto run = Run({"list", "pipe.vdk"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err,
+                  "vdk: cannot open archive pipe.vdk: it is a pipe or a device, not a file, and its bytes cannot be "
+                  "read by position\n");
     }
     for (const std::vector<std::string>& help : {std::vector<std::string>{"--help"},
                                                  {"help"},

@@ -62,9 +62,17 @@ public:
         // A few entries ahead per thread keep every thread busy while the writer
         // waits for a long one, and bound the memory held.
         const std::size_t ahead = 2 * std::size_t{std::max(1u, options_.Threads)};
+        auto report = [&] {
+            if (options_.Progress) options_.Progress(summary_.UnpackedBytes, written_);
+        };
         InOrder<EntryBytes>(
             entries_.size(), options_.Threads, ahead, [&](std::size_t i) { return Prepare(i); },
-            [&](std::size_t i, EntryBytes& bytes) { WriteEntry(out, i, bytes); });
+            [&](std::size_t i, EntryBytes& bytes) {
+                WriteEntry(out, i, bytes);
+                ++written_;
+                report();
+            },
+            report);
         out.Seek(0);
         Put(out, head_.data(), head_.size());
         summary_.Entries = entries_.size();
@@ -166,8 +174,11 @@ private:
         position_ += n;
     }
 
-    static void Put(FileStream& out, const std::uint8_t* bytes, std::size_t n) {
-        if (out.Write(bytes, n) != n) Raise<EPackError>("cannot write " + out.Path());
+    // Failures name the archive, never its temporary name, which is gone by then.
+    void Put(FileStream& out, const std::uint8_t* bytes, std::size_t n) const {
+        if (out.Write(bytes, n) == n) return;
+        if (out.OutOfSpace()) Raise<EDiskFull>("Disk full writing " + options_.OutputPath);
+        Raise<EPackError>("cannot write " + options_.OutputPath);
     }
 
     const PackOptions& options_;
@@ -175,6 +186,7 @@ private:
     const bool mac_;
     std::vector<std::uint8_t> head_;
     std::uint64_t position_ = 0;
+    std::size_t written_ = 0;
     PackSummary summary_;
 };
 
@@ -184,7 +196,12 @@ PackSummary WriteArchive(const PackOptions& options, const PackPlan& plan) {
     const std::string temporary = options.OutputPath + ".partial";
     PackSummary summary;
     try {
-        auto out = FileStream::Create(temporary);
+        std::unique_ptr<FileStream> out;
+        try {
+            out = FileStream::Create(temporary);
+        } catch (const EFCreateError&) {
+            Raise<EPackError>("cannot create " + options.OutputPath + " (nor a temporary file beside it)");
+        }
         summary = Writer(options, plan.Entries).Write(*out);
     } catch (...) {
         std::error_code ignored;

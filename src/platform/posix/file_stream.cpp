@@ -20,7 +20,9 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 void FileStream::NoteFailure() noexcept { outOfSpace_ = errno == ENOSPC || errno == EFBIG || errno == EDQUOT; }
 
 std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path, bool /*othersMayRead: no share modes here*/) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a FIFO would otherwise wait for a writer. A regular
+    // file's reads ignore the flag.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
     if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
         ::close(fd);
@@ -28,6 +30,19 @@ std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path, bool /
     }
     if (fd < 0) Raise<EFOpenError>("Cannot open file " + path);
     return std::unique_ptr<FileStream>(new FileStream(fd, path));
+}
+
+std::string FileStream::WhyNotReadable(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    struct stat info {};
+    const int statted = ::fstat(fd, &info);
+    const int error = errno;
+    ::close(fd);
+    if (statted != 0) return std::strerror(error);
+    if (S_ISDIR(info.st_mode)) return "it is a folder";
+    if (!S_ISREG(info.st_mode)) return "it is a pipe or a device, not a file, and its bytes cannot be read by position";
+    return {};
 }
 
 std::unique_ptr<FileStream> FileStream::Create(const std::string& path) {

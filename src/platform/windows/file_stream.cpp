@@ -32,6 +32,18 @@ std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path, bool o
     return std::unique_ptr<FileStream>(new FileStream(reinterpret_cast<std::intptr_t>(handle), path));
 }
 
+std::string FileStream::WhyNotReadable(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "it is a folder";
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return Win32ErrorText(GetLastError());
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    if (type != FILE_TYPE_DISK) return "it is a pipe or a device, not a file, and its bytes cannot be read by position";
+    return {};
+}
+
 std::unique_ptr<FileStream> FileStream::Create(const std::string& path) {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
