@@ -165,9 +165,7 @@ private:
             case OutputFolder::Existing::Folder:
             case OutputFolder::Existing::Blocked: action = "blocked"; break;
             }
-            if (existing == OutputFolder::Existing::Folder || existing == OutputFolder::Existing::Blocked ||
-                (existing == OutputFolder::Existing::File && options_.keep))
-                status = 1;
+            if (existing == OutputFolder::Existing::Folder || existing == OutputFolder::Existing::Blocked) status = 1;
             output_.Data(action + " " + EscapeControls(job.target.path) + "\n");
         }
         return status;
@@ -253,9 +251,10 @@ private:
         };
         if (StopRequested()) return fail("stopped before " + EntryLabel(entry), 2, true);
         try {
-            if (options_.keep && folder.Probe(job.target.components) != OutputFolder::Existing::Nothing) {
+            // Keeping a file is what was asked for: a note, not a failure (a folder or
+            // a link in the way still fails below, as without --keep).
+            if (options_.keep && folder.Probe(job.target.components) == OutputFolder::Existing::File) {
                 written.said = {{false, job.target.path + ": already there, kept"}};
-                written.status = 1;
                 return written;
             }
             written.file = folder.Begin(job.target.components);

@@ -281,7 +281,7 @@ TEST_F(VdkExtract, KeepAndDryRunLeaveWhatIsThere) {
     EXPECT_EQ(dry.status, 0) << dry.err;
     EXPECT_EQ(dry.out, "replace Docs/Readme.txt\ncreate  data/noise.bin\ncreate  data/maps/North.map\ncreate  4.xxx\n");
     dry = Run({"in.vdk", "-o", "out", "--dry-run", "--keep"});
-    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(dry.status, 0);
     EXPECT_EQ(dry.out, "keep    Docs/Readme.txt\ncreate  data/noise.bin\ncreate  data/maps/North.map\ncreate  4.xxx\n");
     EXPECT_TRUE(Out() == Files({{"Docs/Readme.txt", "mine"}}));
     // A dry run into a folder that is not there creates nothing either.
@@ -289,12 +289,17 @@ TEST_F(VdkExtract, KeepAndDryRunLeaveWhatIsThere) {
     EXPECT_EQ(dry.status, 0);
     EXPECT_FALSE(std::filesystem::exists(folder / "new"));
 
+    // Keeping is what was asked for: a note and exit status 0, as tar -k and unzip -n.
     auto run = Run({"in.vdk", "-o", "out", "-k"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "vdk: names from Retail.txt (5 lines)\nvdk: Docs/Readme.txt: already there, kept\n");
     Files expected = MixedFiles();
     expected["Docs/Readme.txt"] = "mine";
     EXPECT_TRUE(Out() == expected);
+    EXPECT_EQ(Run({"in.vdk", "-o", "new", "-k", "-q"}).err, "");
+    // A folder where a kept file would be is still in the way.
+    std::filesystem::create_directories(folder / "new2" / "4.xxx");
+    EXPECT_EQ(Run({"in.vdk", "-o", "new2", "-k", "-q"}).status, 1);
 
     run = Run({"in.vdk", "-o", "out", "--overwrite"});
     EXPECT_EQ(run.status, 0);
