@@ -2,11 +2,14 @@
 # Sources the installed bash completion for vdk and checks a few completions.
 #   completion_check.sh COMPLETION_FILE
 set -euo pipefail
-source "$1"
+source "$(realpath "$1")"
+# compopt works only while bash completes; here it records what was asked of it.
+compopt() { COMPOPT="$*"; }
 complete_words() { # words...: what completing the last word offers
     COMP_WORDS=("$@")
     COMP_CWORD=$(($# - 1))
     COMPREPLY=()
+    COMPOPT=""
     _vdk
     echo "${COMPREPLY[*]}"
 }
@@ -26,5 +29,24 @@ expect "mount" "$(complete_words vdk mo)"
 expect "--cache-size" "$(complete_words vdk mount --ca)"
 expect "rename" "$(complete_words vdk x --collisions r)"
 expect "--keep" "$(complete_words vdk extract --ke)"
+# Values after "=", however bash splits the word.
+expect "rename" "$(complete_words vdk x --collisions = r)"
+expect "warn rename error" "$(complete_words vdk x --collisions = "")"
+expect "rename" "$(complete_words vdk x --collisions=re)"
+expect "always" "$(complete_words vdk list --progress = al)"
+expect "json" "$(complete_words vdk info --format j)"
+# mount -o takes mount options, not files.
+expect "allow_other allow_root" "$(complete_words vdk mount game.vdk mnt -o allow)"
+# Folders and archives, with a "/" after each folder so that one walks down.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/games/old"
+touch "$scratch/games/a.vdk" "$scratch/games/b.txt"
+cd "$scratch"
+expect "games" "$(complete_words vdk list ga)"
+complete_words vdk list ga >/dev/null
+[[ "$COMPOPT" == *"-o filenames"* ]] || { echo "folders are not completed as file names"; exit 1; }
+expect "games/a.vdk games/old" "$(complete_words vdk list games/)"
+cd - >/dev/null
 complete -p vdk | grep -q "_vdk"
 echo "completion ok"

@@ -103,7 +103,8 @@ private:
             }
             if (session_.PastNameList(entry.info.Number)) {
                 output_.Error(EntryLabel(entry) + ": past the end of the name list (" +
-                              std::to_string(session_.NameListLines()) + " lines): named as an empty line names it");
+                              Counted(session_.NameListLines(), "line", "lines") +
+                              "): named as an empty line names it");
                 failed_ = true;
             }
             // Converted names are UTF-8; the others are the list's bytes, in the system's form.

@@ -27,7 +27,7 @@ int CannotRunBecause(const std::string& text) {
 }
 
 void AddArchiveOptions(CLI::App* command, CommonOptions& common) {
-    command->add_option("archive", common.archive, "The archive (.vdk)")->required();
+    command->add_option("archive", common.archive, "The archive (.vdk)")->required()->type_name("ARCHIVE");
     command->add_option("-n,--names", common.names,
                         "The name list (default: Demo.txt or Retail.txt beside the archive, then here)");
     command->add_option("--name-encoding", common.encoding,
@@ -36,7 +36,8 @@ void AddArchiveOptions(CLI::App* command, CommonOptions& common) {
     command
         ->add_option("--progress", common.progress,
                      "A progress line on standard error: auto (on a terminal), always, never")
-        ->check(OneOf({"auto", "always", "never"}));
+        ->check(OneOf({"auto", "always", "never"}))
+        ->type_name("auto|always|never");
 }
 
 // An option that may be given again and again: each use takes exactly one value, as
@@ -96,23 +97,30 @@ int RunVdk(int argc, char** argv) {
     listCommand->add_flag("-l,--long", list.longFormat, "Also the offset and the flags");
     listCommand->add_flag("--all", list.all, "Also the absent entries");
     listCommand->add_option("--format", list.format, "text, tsv, json or jsonl")
-        ->check(OneOf({"text", "tsv", "json", "jsonl"}));
+        ->check(OneOf({"text", "tsv", "json", "jsonl"}))
+        ->type_name("text|tsv|json|jsonl");
     listCommand->add_option("--hash", list.hash, "Add each entry's digest: sha256, sha1, md5 or crc32")
-        ->check(OneOf({"sha256", "sha1", "md5", "crc32"}));
+        ->check(OneOf({"sha256", "sha1", "md5", "crc32"}))
+        ->type_name("sha256|sha1|md5|crc32");
 
     InfoOptions info;
     auto* infoCommand = app.add_subcommand("info", "Show the archive's edition, entries, sizes and name list");
     AddArchiveOptions(infoCommand, common);
-    infoCommand->add_option("--format", info.format, "text or json")->check(OneOf({"text", "json"}));
+    infoCommand->add_option("--format", info.format, "text or json")
+        ->check(OneOf({"text", "json"}))
+        ->type_name("text|json");
 
     TestOptions test;
     auto* testCommand = app.add_subcommand("test", "Check the selected entries' structure; write nothing")->alias("t");
     AddArchiveOptions(testCommand, common);
     AddSelectOptions(testCommand, common);
-    testCommand->add_option("--format", test.format, "text or json")->check(OneOf({"text", "json"}));
+    testCommand->add_option("--format", test.format, "text or json")
+        ->check(OneOf({"text", "json"}))
+        ->type_name("text|json");
     testCommand
         ->add_option("--threads", test.threads, "Threads that decode (default: one per core; the results are the same)")
-        ->check(NumberFrom(1, 256));
+        ->check(NumberFrom(1, 256))
+        ->type_name("N");
 
     CatOptions cat;
     auto* catCommand = app.add_subcommand("cat", "Write one entry to standard output, byte for byte");
@@ -140,7 +148,8 @@ int RunVdk(int argc, char** argv) {
         ->add_option("--collisions", collisions,
                      "Entries that meet at one file (also in case only): warn (later over earlier), "
                      "rename (the later one gets \" (2)\"), error (write nothing)")
-        ->check(OneOf({"warn", "rename", "error"}));
+        ->check(OneOf({"warn", "rename", "error"}))
+        ->type_name("warn|rename|error");
     extractCommand->add_flag("-L,--lowercase", extract.lowercase, "Write every path in lower case");
     extractCommand->add_flag("-j,--junk-paths", extract.junkPaths,
                              "Write every entry into the folder by its file name alone");
@@ -152,7 +161,8 @@ int RunVdk(int argc, char** argv) {
     extractCommand
         ->add_option("--threads", extract.threads,
                      "Threads that write files (default: one per core; the files and the report are the same)")
-        ->check(NumberFrom(1, 256));
+        ->check(NumberFrom(1, 256))
+        ->type_name("N");
 
     MountCommandOptions mount;
     std::string cacheSize = "256M";
@@ -184,16 +194,21 @@ int RunVdk(int argc, char** argv) {
                             "that vdk extract with the same --name-encoding writes");
     packCommand->add_flag("-s,--store", store, "Store the entries as they are");
     packCommand->add_flag("-c,--compress", compress, "Compress demo and PC entries (the default)");
-    packCommand->add_option("-L,--level", level, "fast (greedy matching, the default) or best (optimal parsing)")
-        ->check(OneOf({"fast", "best"}));
+    packCommand->add_option("--level", level, "fast (greedy matching, the default) or best (optimal parsing)")
+        ->check(OneOf({"fast", "best"}))
+        ->type_name("fast|best");
+    // -L is lower case in extract, as in unzip; here it stays the level, unshown, for older scripts.
+    packCommand->add_option("-L", level)->check(OneOf({"fast", "best"}))->type_name("fast|best")->group("");
     packCommand->add_flag("-q,--quiet", pack.quiet, "No notes and no summary on standard error");
     packCommand
         ->add_option("--progress", pack.progress,
                      "A progress line on standard error: auto (on a terminal), always, never")
-        ->check(OneOf({"auto", "always", "never"}));
+        ->check(OneOf({"auto", "always", "never"}))
+        ->type_name("auto|always|never");
     packCommand
         ->add_option("--threads", pack.threads, "Threads that encode (default: one per core; the archive is the same)")
-        ->check(NumberFrom(1, 256));
+        ->check(NumberFrom(1, 256))
+        ->type_name("N");
 
     std::string helpTopic;
     auto* helpCommand = app.add_subcommand("help", "Show the help of vdk or of a command");

@@ -43,7 +43,7 @@ void ProgressLine::Draw() {
     double seconds = std::chrono::duration<double>(drawn_ - start_).count();
     double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0;
     std::string line = what_;
-    if (entries_ > 0) line += std::to_string(entriesDone_) + " of " + std::to_string(entries_) + " entries, ";
+    if (entries_ > 0) line += std::to_string(entriesDone_) + " of " + Counted(entries_, "entry", "entries") + ", ";
     line += HumanSize(done_) + " of " + HumanSize(total_);
     if (rate > 0) {
         line += ", " + HumanSize(static_cast<std::uint64_t>(rate)) + "/s";

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     Editions, PackRoundTrip,
     ::testing::Values(RoundTripCase{"DemoStored", "demo", {"--store"}}, RoundTripCase{"DemoCompressed", "demo", {}},
                       RoundTripCase{"PcSharewareFast", "pc-shareware", {"--compress", "--level", "fast"}},
-                      RoundTripCase{"PcSharewareBest", "pc-shareware", {"-L", "best"}},
+                      RoundTripCase{"PcSharewareBest", "pc-shareware", {"--level", "best"}},
                       RoundTripCase{"PcRetailStored", "pc-retail", {"-s"}},
                       RoundTripCase{"PcRetailBest", "pc-retail", {"-c", "-L", "best"}}),
     [](const auto& info) { return info.param.name; });
