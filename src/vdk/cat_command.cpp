@@ -1,3 +1,6 @@
+#include <optional>
+
+#include "command_words.h"
 #include "commands.h"
 #include "platform/standard_streams.h"
 #include "text.h"
@@ -16,10 +19,14 @@ public:
 std::uint32_t FindEntry(Session& session, const std::string& wanted) {
     const Archive& archive = session.archive();
     if (wanted.size() > 1 && wanted[0] == '#' && wanted.find_first_not_of("0123456789", 1) == std::string::npos) {
-        std::uint64_t number = std::stoull(wanted.substr(1));
-        if (number < archive.EntryCount() && archive.IsPresent(static_cast<std::uint32_t>(number)))
-            return static_cast<std::uint32_t>(number);
-        throw CannotRun("no entry " + wanted + " holds data");
+        const std::uint32_t count = archive.EntryCount();
+        const std::uint64_t number = wanted.size() > 11 ? ~std::uint64_t{0} : std::stoull(wanted.substr(1));
+        if (number >= count)
+            throw CannotRun("no entry " + wanted + ": the table has " + Counted(count, "entry", "entries") +
+                            (count == 0 ? "" : " (#0 to #" + std::to_string(count - 1) + ")"));
+        if (!archive.IsPresent(static_cast<std::uint32_t>(number)))
+            throw CannotRun("entry " + wanted + " is absent: it holds no data");
+        return static_cast<std::uint32_t>(number);
     }
     // Names come from the list (or the number) alone: no entry is read to find one.
     std::vector<std::pair<std::uint32_t, std::string>> names;
@@ -37,7 +44,18 @@ std::uint32_t FindEntry(Session& session, const std::string& wanted) {
             throw CannotRun(message);
         }
     }
-    throw CannotRun("no entry " + wanted);
+    // A file name alone may be meant for the entry of that name in some folder.
+    std::vector<std::string> candidates;
+    std::optional<std::string> suggestion;
+    for (const auto& [entry, name] : names) {
+        candidates.push_back(name);
+        const std::size_t slash = name.rfind('/');
+        if (!suggestion && slash != std::string::npos && Lower(name.substr(slash + 1)) == Lower(wanted))
+            suggestion = name;
+    }
+    if (!suggestion) suggestion = Nearest(wanted, candidates);
+    throw CannotRun("no entry " + wanted + (suggestion ? " (did you mean " + *suggestion + "?)" : "") +
+                    "; vdk list shows the paths");
 }
 
 }  // namespace

@@ -69,6 +69,9 @@ public:
         : common_(common), options_(options), output_(output), session_(common, output) {}
 
     int Run() {
+        // "noext": cutting the extension leaves the archive's own path.
+        if (options_.outputFolder.empty() && FolderPath() == common_.archive)
+            throw CannotRun(common_.archive + " has no extension to cut for the output folder: give one with -o DIR");
         Selection selection(common_.selects, common_.excludes, common_.caseSensitive);
         entries_ = session_.Entries(selection, Session::Flags::WithoutOverlaps);  // Verify finds them
         Plan();

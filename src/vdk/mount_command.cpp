@@ -46,6 +46,11 @@ int RunMount(const CommonOptions& common, const MountCommandOptions& options) {
 }
 
 int RunUnmount(const std::string& mountPoint) {
+    if (MountingAvailable() && !IsMountPoint(mountPoint)) {
+        std::error_code missing;
+        throw CannotRun("cannot unmount " + mountPoint + ": " +
+                        (std::filesystem::exists(mountPoint, missing) ? "it is not a mount point" : "no such folder"));
+    }
     std::string error;
     if (Unmount(mountPoint, error)) return 0;
     Output(false).Error(error);

@@ -283,6 +283,7 @@ TEST_F(Vdk, CommandsThatCannotRunExitWith2AndSayWhy) {
     folder.Write("notes.vdk", "Just some text, no archive at all.\n");
     WriteMixed();
     std::filesystem::create_directories(folder / "folder.vdk");
+    std::filesystem::copy_file(folder / "in.vdk", folder / "noext");
     struct Case {
         std::vector<std::string> arguments;
         std::string err;  // the whole message, or its start where it ends in the system's words
@@ -315,6 +316,11 @@ TEST_F(Vdk, CommandsThatCannotRunExitWith2AndSayWhy) {
         {{"help", "frobnicate"}, "vdk: unknown command 'frobnicate'; "},
         {{}, "vdk: no command given (see vdk --help)\n"},
         {{"list", "in.vdk", "#5-3"}, "vdk: #5-3: a range runs upwards (#3-5)\n"},
+        {{"cat", "in.vdk", "Readme.txt"},
+         "vdk: no entry Readme.txt (did you mean Docs/Readme.txt?); vdk list shows the paths\n"},
+        {{"cat", "in.vdk", "#9"}, "vdk: no entry #9: the table has 5 entries (#0 to #4)\n"},
+        {{"cat", "in.vdk", "#2"}, "vdk: entry #2 is absent: it holds no data\n"},
+        {{"x", "noext"}, "vdk: noext has no extension to cut for the output folder: give one with -o DIR\n"},
         {{"list", "in.vdk", "#abc"},
          "vdk: #abc: '#' begins an entry number or a range (#5, #10-20); for a name that "
          "begins with '#', write [#]abc\n"},
@@ -331,8 +337,11 @@ TEST_F(Vdk, CommandsThatCannotRunExitWith2AndSayWhy) {
         EXPECT_EQ(run.out, "");
     }
     if (!TargetIsWindows()) {
+        auto run = Run({"unmount", "folder.vdk"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "vdk: cannot unmount folder.vdk: it is not a mount point\n");
         ASSERT_EQ(::mkfifo((folder / "pipe.vdk").c_str(), 0600), 0);
-        auto run = Run({"list", "pipe.vdk"});
+        run = Run({"list", "pipe.vdk"});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err,
                   "vdk: cannot open archive pipe.vdk: it is a pipe or a device, not a file, and its bytes cannot be "
@@ -486,10 +495,10 @@ TEST_F(Vdk, CatWritesWhatQuarrowWritesForEveryEntry) {
 
     auto run = Run({"cat", "in.vdk", "#7"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "vdk: no entry #7 holds data\n");
+    EXPECT_EQ(run.err, "vdk: no entry #7: the table has 2 entries (#0 to #1)\n");
     run = Run({"cat", "in.vdk", "nothing.bin"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "vdk: no entry nothing.bin\n");
+    EXPECT_EQ(run.err, "vdk: no entry nothing.bin; vdk list shows the paths\n");
 }
 
 TEST_F(Vdk, CatNamesAnAmbiguousPathAndRefusesATerminal) {

@@ -94,7 +94,7 @@ bool Unmount(const std::string& mountPoint, std::string& error) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = "cannot unmount " + mountPoint;
+        error = "cannot unmount " + mountPoint + ": fusermount3 failed (a program may still use a file in it)";
         return false;
     }
     return true;
