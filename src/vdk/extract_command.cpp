@@ -196,7 +196,10 @@ private:
         try {
             folder = std::make_unique<OutputFolder>(FolderPath(), FolderOptions());
         } catch (const Failure& failure) {
-            throw CannotRun(failure.Message());
+            // The library names the folder; the system says why.
+            std::error_code why;
+            std::filesystem::create_directories(FolderPath(), why);
+            throw CannotRun(failure.Message() + (why ? ": " + why.message() : ""));
         }
         ProgressLine progress(session_.ShowProgress(), total, "extracting: ", writes.size());
         std::atomic<std::uint64_t> bytes{0};

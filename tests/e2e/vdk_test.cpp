@@ -320,6 +320,7 @@ TEST_F(Vdk, CommandsThatCannotRunExitWith2AndSayWhy) {
          "vdk: no entry Readme.txt (did you mean Docs/Readme.txt?); vdk list shows the paths\n"},
         {{"cat", "in.vdk", "#9"}, "vdk: no entry #9: the table has 5 entries (#0 to #4)\n"},
         {{"cat", "in.vdk", "#2"}, "vdk: entry #2 is absent: it holds no data\n"},
+        {{"x", "-o", "notes.vdk/sub", "in.vdk"}, "vdk: Cannot create folder notes.vdk/sub: "},  // and why
         {{"x", "noext"}, "vdk: noext has no extension to cut for the output folder: give one with -o DIR\n"},
         {{"list", "in.vdk", "#abc"},
          "vdk: #abc: '#' begins an entry number or a range (#5, #10-20); for a name that "
