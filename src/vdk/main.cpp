@@ -26,6 +26,13 @@ int CannotRunBecause(const std::string& text) {
     return kCannotRun;
 }
 
+void AddProgressOption(CLI::App* command, std::string& progress) {
+    command
+        ->add_option("--progress", progress, "A progress line on standard error: auto (on a terminal), always, never")
+        ->check(OneOf({"auto", "always", "never"}))
+        ->type_name("auto|always|never");
+}
+
 void AddArchiveOptions(CLI::App* command, CommonOptions& common) {
     command->add_option("archive", common.archive, "The archive (.vdk)")->required()->type_name("ARCHIVE");
     command->add_option("-n,--names", common.names,
@@ -33,11 +40,7 @@ void AddArchiveOptions(CLI::App* command, CommonOptions& common) {
     command->add_option("--name-encoding", common.encoding,
                         "The character set of the name list's lines (default: bytes as they are)");
     command->add_flag("-q,--quiet", common.quiet, "No notes on standard error");
-    command
-        ->add_option("--progress", common.progress,
-                     "A progress line on standard error: auto (on a terminal), always, never")
-        ->check(OneOf({"auto", "always", "never"}))
-        ->type_name("auto|always|never");
+    AddProgressOption(command, common.progress);
 }
 
 // An option that may be given again and again: each use takes exactly one value, as
@@ -200,11 +203,7 @@ int RunVdk(int argc, char** argv) {
     // -L is lower case in extract, as in unzip; here it stays the level, unshown, for older scripts.
     packCommand->add_option("-L", level)->check(OneOf({"fast", "best"}))->type_name("fast|best")->group("");
     packCommand->add_flag("-q,--quiet", pack.quiet, "No notes and no summary on standard error");
-    packCommand
-        ->add_option("--progress", pack.progress,
-                     "A progress line on standard error: auto (on a terminal), always, never")
-        ->check(OneOf({"auto", "always", "never"}))
-        ->type_name("auto|always|never");
+    AddProgressOption(packCommand, pack.progress);
     packCommand
         ->add_option("--threads", pack.threads, "Threads that encode (default: one per core; the archive is the same)")
         ->check(NumberFrom(1, 256))

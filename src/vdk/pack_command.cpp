@@ -4,7 +4,6 @@
 
 #include "commands.h"
 #include "platform/file_stream.h"
-#include "platform/standard_streams.h"
 #include "progress_line.h"
 #include "text.h"
 #include "thread_count.h"
@@ -68,9 +67,7 @@ int RunPack(const PackCommandOptions& options) {
         std::error_code error;
         if (entry.Present) total += std::filesystem::file_size(entry.Source, error);
     }
-    const bool showProgress =
-        options.progress == "always" || (options.progress == "auto" && IsTerminal(StandardStream::Error));
-    ProgressLine progress(showProgress, total, "packing: ", present);
+    ProgressLine progress(ProgressWanted(options.progress), total, "packing: ", present);
     packing.Progress = [&](std::uint64_t bytes, std::size_t entries) { progress.Reach(bytes, entries); };
     PackSummary summary = WriteArchive(packing, plan);
     progress.Finish();

@@ -24,6 +24,10 @@ std::string Clock(double seconds) {
 
 }  // namespace
 
+bool ProgressWanted(const std::string& setting) {
+    return setting == "always" || (setting == "auto" && IsTerminal(StandardStream::Error));
+}
+
 ProgressLine::ProgressLine(bool enabled, std::uint64_t total, std::string what, std::uint64_t entries)
     : enabled_(enabled), total_(total), entries_(entries), what_(std::move(what)),
       start_(std::chrono::steady_clock::now()), drawn_(start_) {}

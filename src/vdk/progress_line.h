@@ -10,6 +10,9 @@
 
 namespace quarrow::vdk {
 
+// --progress: "always", "never", or "auto" (when standard error is a terminal).
+bool ProgressWanted(const std::string& setting);
+
 class ProgressLine {
 public:
     // `entries` 0: bytes only.

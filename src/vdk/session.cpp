@@ -5,7 +5,7 @@
 
 #include "platform/charset.h"
 #include "platform/file_stream.h"
-#include "platform/standard_streams.h"
+#include "progress_line.h"
 #include "text.h"
 
 namespace quarrow::vdk {
@@ -76,7 +76,7 @@ Session::Session(const CommonOptions& options, Output& output, ListNote listNote
                          " beside the archive or here, or -n FILE): entries are named by number");
         }
     }
-    showProgress_ = options.progress == "always" || (options.progress == "auto" && IsTerminal(StandardStream::Error));
+    showProgress_ = ProgressWanted(options.progress);
 }
 
 // Said once, so that a list that does not belong to the archive is seen at once.
