@@ -72,7 +72,9 @@ TEST_F(VdkNames, ControlCharactersInNamesAreEscapedInEveryTextOutput) {
     EXPECT_NE(test.out.find("#4 ../up\\033[2J.txt: unsafe: "), std::string::npos) << test.out;
 
     // The files themselves carry the exact bytes (Windows takes no control character in a file name).
-    if (!TargetIsWindows()) EXPECT_EQ(ReadFileBytes(folder / "out" / "title\x1B]0;owned\x07.txt"), "entry 0");
+    if (!TargetIsWindows()) {
+        EXPECT_EQ(ReadFileBytes(folder / "out" / "title\x1B]0;owned\x07.txt"), "entry 0");
+    }
 }
 
 TEST_F(VdkNames, JsonAndTsvKeepEveryNameWhole) {
