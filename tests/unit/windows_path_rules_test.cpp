@@ -75,6 +75,16 @@ TEST(WindowsComponents, SplitAtEitherSeparatorButNotInsideADoubleByteCharacter) 
     EXPECT_TRUE(WindowsPathComponents("\\.\\").empty());
 }
 
+// The name a file would get: empty where the path ends in a separator (a folder).
+TEST(WindowsComponents, TheLastComponentIsWhatFollowsTheLastSeparator) {
+    EXPECT_EQ(WindowsLastComponent("a\\b/c.txt"), "c.txt");
+    EXPECT_EQ(WindowsLastComponent("escape\\"), "");
+    EXPECT_EQ(WindowsLastComponent("x /"), "");
+    EXPECT_EQ(WindowsLastComponent("a\\."), ".");
+    EXPECT_EQ(WindowsLastComponent("a\x83\x5C", ShiftJisLead), "a\x83\x5C");
+    EXPECT_EQ(WindowsLastComponent("a\x83\x5C"), "");
+}
+
 TEST(WindowsComponents, DotsAndSpacesThatTheSystemTrimsToTheFolderAbove) {
     for (std::string_view up : {"..", ".. ", ". .", "...", ". . ."}) EXPECT_TRUE(WindowsLeavesFolder(up)) << up;
     for (std::string_view fine : {".", " .", "..a", "a..", ".hidden", ""})
