@@ -70,10 +70,10 @@ CLI::Validator OneOf(std::vector<std::string> words) {
 CLI::Validator NumberFrom(unsigned low, unsigned high) {
     const std::string range = "must be a number from " + std::to_string(low) + " to " + std::to_string(high);
     return {[low, high, range](std::string& value) {
-                if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)
-                    return range;
-                const unsigned long number = std::stoul(value);
-                return number >= low && number <= high ? std::string() : range;
+                const bool number =
+                    !value.empty() && value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos;
+                const bool inRange = number && std::stoul(value) >= low && std::stoul(value) <= high;
+                return inRange ? std::string() : std::string(range);
             },
             "", ""};
 }
