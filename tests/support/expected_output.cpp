@@ -1,6 +1,6 @@
 #include "support/expected_output.h"
 
-#include <regex>
+#include <algorithm>
 
 #include "support/target.h"
 
@@ -33,9 +33,19 @@ std::string Report(std::string_view kind, std::string_view message) {
            std::string(message) + "\r\n";
 }
 
+// " in module quarrow at 0040A1B2.\n" (or quarrow.exe): the address becomes XXXXXXXX.
 std::string MaskReportAddress(std::string text) {
-    static const std::regex address(" in module (quarrow|quarrow\\.exe) at [0-9A-F]{8}\\.\n");
-    return std::regex_replace(text, address, " in module $1 at XXXXXXXX.\n");
+    for (const std::string module : {" in module quarrow at ", " in module quarrow.exe at "}) {
+        for (std::size_t at = text.find(module); at != std::string::npos; at = text.find(module, at + 1)) {
+            const std::size_t address = at + module.size();
+            if (text.compare(address + 8, 2, ".\n") != 0) continue;
+            const bool hex = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(address),
+                                         text.begin() + static_cast<std::ptrdiff_t>(address + 8),
+                                         [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+            if (hex) text.replace(address, 8, "XXXXXXXX");
+        }
+    }
+    return text;
 }
 
 }  // namespace quarrow::testing
