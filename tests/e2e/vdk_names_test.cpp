@@ -140,8 +140,8 @@ TEST_F(VdkNames, LinesThatNoFileCanBeWrittenAtAreFlaggedReportedAndNotWritten) {
 
 // "?" and "[...]" take one character of the name as shown, however many bytes it is.
 TEST_F(VdkNames, PatternsTakeWholeCharactersAndHintWhatWouldMatch) {
-    WriteArchive("caf\xC3\xA9.txt\r\n\xC3\x9C\x62\x65r\\\xC3\xA4.bin\r\nplain.txt\r\n", 3);
-    folder.Write("cp1252.txt", "caf\xE9.txt\r\n\xDC\x62\x65r\\\xE4.bin\r\nplain.txt\r\n");
+    WriteArchive("caf\xC3\xA9.txt\r\n\xC3\x9C\x62\x65r\\\xC3\xA4.bin\r\ndocs\\plain.txt\r\n", 3);
+    folder.Write("cp1252.txt", "caf\xE9.txt\r\n\xDC\x62\x65r\\\xE4.bin\r\ndocs\\plain.txt\r\n");
     struct Case {
         std::vector<std::string> arguments;
         std::vector<int> entries;
@@ -171,9 +171,10 @@ TEST_F(VdkNames, PatternsTakeWholeCharactersAndHintWhatWouldMatch) {
     EXPECT_NE(run.err.find("vdk: nothing matches a.bin\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("vdk: nothing matches #7: the table has 3 entries (#0 to #2)\n"), std::string::npos)
         << run.err;
-    run = Run({"list", "in.vdk", "\xC3\xA4.bin"});
+    // (An ASCII pattern: a Windows command line carries its arguments in the code page.)
+    run = Run({"list", "in.vdk", "plain.txt"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("vdk: nothing matches \xC3\xA4.bin (a pattern matches the whole path: **/\xC3\xA4.bin would "
+    EXPECT_NE(run.err.find("vdk: nothing matches plain.txt (a pattern matches the whole path: **/plain.txt would "
                            "match)\n"),
               std::string::npos)
         << run.err;
