@@ -44,13 +44,8 @@ ArchiveTree::ArchiveTree(Session& session, const std::vector<ListedEntry>& entri
 void ArchiveTree::Add(const ListedEntry& entry) {
     Output& output = session_.output();
     const std::string label = EntryLabel(entry);
-    if (entry.path.Safety != PathSafety::Safe) {
-        output.Note(label + ": " + UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine) +
-                    "; left out");
-        return;
-    }
-    if (!entry.unwritable.empty()) {
-        output.Note(label + ": " + entry.unwritable + "; left out");
+    if (const std::string why = WhyNotWritten(entry); !why.empty()) {
+        output.Note(label + ": " + why + "; left out");
         return;
     }
     if (entry.info.NegativeLength) {

@@ -21,9 +21,7 @@ std::uint32_t FindEntry(Session& session, const std::string& wanted) {
     if (wanted.size() > 1 && wanted[0] == '#' && wanted.find_first_not_of("0123456789", 1) == std::string::npos) {
         const std::uint32_t count = archive.EntryCount();
         const std::uint64_t number = wanted.size() > 11 ? ~std::uint64_t{0} : std::stoull(wanted.substr(1));
-        if (number >= count)
-            throw CannotRun("no entry " + wanted + ": the table has " + Counted(count, "entry", "entries") +
-                            (count == 0 ? "" : " (#0 to #" + std::to_string(count - 1) + ")"));
+        if (number >= count) throw CannotRun("no entry " + wanted + ": " + TableSpan(count));
         if (!archive.IsPresent(static_cast<std::uint32_t>(number)))
             throw CannotRun("entry " + wanted + " is absent: it holds no data");
         return static_cast<std::uint32_t>(number);

@@ -97,9 +97,8 @@ private:
         std::vector<std::uint32_t> numbers;
         std::vector<const ListedEntry*> kept, unsafe;
         for (const ListedEntry& entry : entries_) {
-            if (entry.path.Safety != PathSafety::Safe) {
-                output_.Error(EntryLabel(entry) + ": " +
-                              UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine) + "; not written");
+            if (const std::string why = WhyNotWritten(entry); !why.empty()) {
+                output_.Error(EntryLabel(entry) + ": " + why + "; not written");
                 failed_ = true;
                 unsafe.push_back(&entry);
                 continue;
@@ -111,12 +110,6 @@ private:
                 failed_ = true;
             }
             // Converted names are UTF-8; the others are the list's bytes, in the system's form.
-            if (!entry.unwritable.empty()) {
-                output_.Error(EntryLabel(entry) + ": " + entry.unwritable + "; not written");
-                failed_ = true;
-                unsafe.push_back(&entry);
-                continue;
-            }
             paths.push_back(WrittenPath(entry));
             numbers.push_back(entry.info.Number);
             kept.push_back(&entry);

@@ -47,6 +47,17 @@ std::string CannotOpenMessage(const std::string& what, const std::string& path) 
     return "cannot open " + what + " " + path + (why.empty() ? "" : ": " + why);
 }
 
+std::string WhyNotWritten(const ListedEntry& entry) {
+    if (entry.path.Safety != PathSafety::Safe)
+        return UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine);
+    return entry.unwritable;
+}
+
+std::string TableSpan(std::uint32_t count) {
+    return "the table has " + Counted(count, "entry", "entries") +
+           (count == 0 ? "" : " (#0 to #" + std::to_string(count - 1) + ")");
+}
+
 std::string EntryLabel(std::uint32_t number, std::string_view name) {
     std::string label(1, '#');
     label.append(std::to_string(number)).append(1, ' ').append(name);
@@ -172,9 +183,7 @@ bool Session::ReportUnmatched(const Selection& selection) const {
     const std::uint32_t count = archive_.EntryCount();
     for (const auto& pattern : unmatched) {
         std::string note = "nothing matches " + pattern.text;
-        if (pattern.numbers && pattern.first >= count)
-            note += ": the table has " + Counted(count, "entry", "entries") +
-                    (count == 0 ? "" : " (#0 to #" + std::to_string(count - 1) + ")");
+        if (pattern.numbers && pattern.first >= count) note += ": " + TableSpan(count);
         else if (pattern.numbers) note += ": absent entries only";
         else if (pattern.anyFolder) note += " (a pattern matches the whole path: **/" + pattern.text + " would match)";
         output_.Note(note);

@@ -55,6 +55,13 @@ inline const std::string& WrittenPath(const ListedEntry& entry) {
 
 inline bool ChangesTheBytes(const EntryProblem& problem) { return problem.Kind != "overlaps"; }
 
+// Why no file is written for the entry (an unsafe list line, or one that no file
+// can be written at), or empty when one is.
+std::string WhyNotWritten(const ListedEntry& entry);
+
+// "the table has 7 entries (#0 to #6)": what an entry number out of range is told.
+std::string TableSpan(std::uint32_t count);
+
 // "cannot open <what> <path>: <why, in the system's words>".
 std::string CannotOpenMessage(const std::string& what, const std::string& path);
 
