@@ -9,6 +9,7 @@
 #include "quarrow/entry_reader.h"
 #include "quarrow/failure.h"
 #include "quarrow/file_sink.h"
+#include "quarrow/listing.h"
 #include "quarrow/lz_encoder.h"
 #include "quarrow/name_list.h"
 #include "quarrow/ordered_work.h"

@@ -48,11 +48,11 @@ void ArchiveTree::Add(const ListedEntry& entry) {
         output.Note(label + ": " + why + "; left out");
         return;
     }
-    if (entry.info.NegativeLength) {
+    if (entry.Info.NegativeLength) {
         output.Note(label + ": its length is negative; left out");
         return;
     }
-    const std::vector<std::string> components = PathComponents(entry.name, true);
+    const std::vector<std::string> components = PathComponents(entry.Name, true);
     if (components.empty()) return;
     // The folders on the way: a folder wins over a file of the same path.
     for (std::size_t depth = 1; depth < components.size(); ++depth) {
@@ -63,7 +63,7 @@ void ArchiveTree::Add(const ListedEntry& entry) {
         } else if (!at->second.folder) {
             output.Note(EntryLabel(at->second.info.Number, path.substr(1))
                             .append(": a folder of entry #")
-                            .append(std::to_string(entry.info.Number))
+                            .append(std::to_string(entry.Info.Number))
                             .append(" has its path; left out"));
             at->second = Node{};
         }
@@ -80,7 +80,7 @@ void ArchiveTree::Add(const ListedEntry& entry) {
     }
     // Of two entries at one path the later is seen, as after a full extraction.
     at->second.folder = false;
-    at->second.info = entry.info;
+    at->second.info = entry.Info;
 }
 
 std::optional<MountNode> ArchiveTree::Find(std::string_view path) {

@@ -103,7 +103,7 @@ private:
                 unsafe.push_back(&entry);
                 continue;
             }
-            if (session_.PastNameList(entry.info.Number)) {
+            if (session_.PastNameList(entry.Info.Number)) {
                 output_.Error(EntryLabel(entry) + ": past the end of the name list (" +
                               Counted(session_.NameListLines(), "line", "lines") +
                               "): named as an empty line names it");
@@ -111,7 +111,7 @@ private:
             }
             // Converted names are UTF-8; the others are the list's bytes, in the system's form.
             paths.push_back(WrittenPath(entry));
-            numbers.push_back(entry.info.Number);
+            numbers.push_back(entry.Info.Number);
             kept.push_back(&entry);
         }
         PlanOptions plan{options_.junkPaths, options_.lowercase, options_.collisions, NamesAreUtf8()};
@@ -132,9 +132,9 @@ private:
             jobs_.push_back({kept[k], target});
         }
         // Back into table order, the unsafe ones among them for the dry run.
-        for (const ListedEntry* entry : unsafe) jobs_.push_back({entry, {entry->name, {}}, true});
+        for (const ListedEntry* entry : unsafe) jobs_.push_back({entry, {entry->Name, {}}, true});
         std::stable_sort(jobs_.begin(), jobs_.end(),
-                         [](const Job& a, const Job& b) { return a.entry->info.Number < b.entry->info.Number; });
+                         [](const Job& a, const Job& b) { return a.entry->Info.Number < b.entry->Info.Number; });
     }
 
     bool NamesAreUtf8() const { return !common_.encoding.empty(); }
@@ -149,7 +149,7 @@ private:
         if (folderThere) folder = std::make_unique<OutputFolder>(FolderPath(), FolderOptions());
         for (const Job& job : jobs_) {
             if (job.unsafe) {
-                const char* label = job.entry->unwritable.empty() ? "unsafe  " : "refused ";
+                const char* label = job.entry->Unwritable.empty() ? "unsafe  " : "refused ";
                 output_.Data(label + EscapeControls(job.target.path) + "\n");
                 continue;
             }
@@ -173,7 +173,7 @@ private:
         std::uint64_t total = 0;
         for (const Job& job : jobs_) {
             if (job.unsafe) continue;
-            total += job.entry->info.Size;
+            total += job.entry->Info.Size;
             writes.push_back(&job);
         }
         // A damaged archive of a few kilobytes may claim terabytes: say so before the
@@ -261,7 +261,7 @@ private:
             StoppableSink stoppable(*written.file, ended_);
             SharedCountSink counted(bytes, &stoppable);
             std::vector<EntryProblem> problems =
-                readers_.ForThisThread().Verify(entry.info, session_.Extents(), &counted);
+                readers_.ForThisThread().Verify(entry.Info, session_.Extents(), &counted);
             for (const EntryProblem& problem : problems) {
                 // The file is abandoned: nothing of it stays.
                 if (problem.Kind == "negative-length")

@@ -15,8 +15,8 @@ int RunInfo(const CommonOptions& common, const InfoOptions& options) {
 
     std::uint64_t size = 0, packed = 0;
     for (const ListedEntry& entry : present) {
-        size += entry.info.Size;
-        packed += session.Extents().Packed(entry.info);
+        size += entry.Info.Size;
+        packed += session.Extents().Packed(entry.Info);
     }
     const std::uint32_t entries = archive.EntryCount();
     const std::uint64_t files = present.size();

@@ -34,15 +34,15 @@ struct Row {
 nlohmann::ordered_json JsonOf(const Row& row, const std::string& hash) {
     const ListedEntry& e = row.entry;
     nlohmann::ordered_json object;
-    object["entry"] = e.info.Number;
-    object["name"] = ReplaceInvalidUtf8(e.name);
-    if (!e.validUtf8) object["name_hex"] = Hex(e.nameBytes);
-    object["size"] = e.info.Size;
-    object["packed"] = e.info.Packed;
-    object["method"] = MethodName(e.info.Method);
-    object["offset"] = e.info.Offset;
-    object["flags"] = e.flags;
-    if (!hash.empty() && e.info.Present()) object[hash] = row.digest;
+    object["entry"] = e.Info.Number;
+    object["name"] = ReplaceInvalidUtf8(e.Name);
+    if (!IsValidUtf8(e.Name)) object["name_hex"] = Hex(e.NameBytes);
+    object["size"] = e.Info.Size;
+    object["packed"] = e.Info.Packed;
+    object["method"] = MethodName(e.Info.Method);
+    object["offset"] = e.Info.Offset;
+    object["flags"] = e.Flags;
+    if (!hash.empty() && e.Info.Present()) object[hash] = row.digest;
     return object;
 }
 
@@ -51,10 +51,10 @@ public:
     TextTable(const ListOptions& options, const std::vector<Row>& rows, std::uint32_t count) : options_(options) {
         number_ = std::max<std::size_t>(5, std::to_string(count == 0 ? 0 : count - 1).size());
         for (const Row& row : rows) {
-            packed_ = std::max(packed_, Size(row.entry.info.Packed).size());
-            size_ = std::max(size_, Size(row.entry.info.Size).size());
-            offset_ = std::max(offset_, Offset(row.entry.info).size());
-            flags_ = std::max(flags_, Join(row.entry.flags, ',').size());
+            packed_ = std::max(packed_, Size(row.entry.Info.Packed).size());
+            size_ = std::max(size_, Size(row.entry.Info.Size).size());
+            offset_ = std::max(offset_, Offset(row.entry.Info).size());
+            flags_ = std::max(flags_, Join(row.entry.Flags, ',').size());
             digest_ = std::max(digest_, row.digest.size());
         }
     }
@@ -70,14 +70,14 @@ public:
 
     std::string Of(const Row& row) const {
         const ListedEntry& e = row.entry;
-        bool present = e.info.Present();
+        bool present = e.Info.Present();
         std::vector<std::string> cells = {
-            Right(std::to_string(e.info.Number), number_), Left(std::string(MethodName(e.info.Method)), 6),
-            Right(present ? Size(e.info.Packed) : "-", packed_), Right(present ? Size(e.info.Size) : "-", size_)};
+            Right(std::to_string(e.Info.Number), number_), Left(std::string(MethodName(e.Info.Method)), 6),
+            Right(present ? Size(e.Info.Packed) : "-", packed_), Right(present ? Size(e.Info.Size) : "-", size_)};
         if (options_.longFormat)
-            cells.insert(cells.end(), {Right(Offset(e.info), offset_), Left(Join(e.flags, ','), flags_)});
+            cells.insert(cells.end(), {Right(Offset(e.Info), offset_), Left(Join(e.Flags, ','), flags_)});
         if (!options_.hash.empty()) cells.push_back(Left(row.digest, digest_));
-        cells.push_back(EscapeControls(e.name));
+        cells.push_back(EscapeControls(e.Name));
         return Line(cells);
     }
 
@@ -104,11 +104,11 @@ private:
 
 std::string Tsv(const Row& row, const ListOptions& options) {
     const ListedEntry& e = row.entry;
-    std::string line = std::to_string(e.info.Number) + "\t" + std::string(MethodName(e.info.Method)) + "\t" +
-                       std::to_string(e.info.Packed) + "\t" + std::to_string(e.info.Size) + "\t" +
-                       std::to_string(e.info.Offset) + "\t" + Join(e.flags, ',');
+    std::string line = std::to_string(e.Info.Number) + "\t" + std::string(MethodName(e.Info.Method)) + "\t" +
+                       std::to_string(e.Info.Packed) + "\t" + std::to_string(e.Info.Size) + "\t" +
+                       std::to_string(e.Info.Offset) + "\t" + Join(e.Flags, ',');
     if (!options.hash.empty()) line += "\t" + row.digest;
-    return line + "\t" + TsvField(e.name) + "\n";
+    return line + "\t" + TsvField(e.Name) + "\n";
 }
 
 }  // namespace
@@ -124,15 +124,15 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
 
     std::vector<Row> rows;
     std::uint64_t total = 0;
-    for (auto& entry : present) total += entry.info.Size;
+    for (auto& entry : present) total += entry.Info.Size;
     ProgressLine progress(session.ShowProgress() && !options.hash.empty(), total, "hashing: ");
     for (auto& entry : present) {
         Row row{std::move(entry), {}};
-        row.entry.info.Packed = session.Extents().Packed(row.entry.info);
-        if (!options.hash.empty() && !row.entry.info.NegativeLength) {
+        row.entry.Info.Packed = session.Extents().Packed(row.entry.Info);
+        if (!options.hash.empty() && !row.entry.Info.NegativeLength) {
             DigestSink digest(options.hash);
             ProgressSink counted(digest, progress);
-            session.reader().Read(row.entry.info.Number, counted);
+            session.reader().Read(row.entry.Info.Number, counted);
             row.digest = digest.Hex();
         }
         rows.push_back(std::move(row));
@@ -142,8 +142,8 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
     std::uint64_t files = 0, bytes = 0, packed = 0;
     for (const Row& row : rows) {
         ++files;
-        bytes += row.entry.info.Size;
-        packed += row.entry.info.Packed;
+        bytes += row.entry.Info.Size;
+        packed += row.entry.Info.Packed;
     }
 
     const bool json = options.format == "json", jsonl = options.format == "jsonl", tsv = options.format == "tsv";
@@ -169,10 +169,10 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
         // as they come: a table may claim far more of them than the archive holds.
         std::size_t next = 0;
         for (std::uint32_t i = 0; i < archive.EntryCount(); ++i) {
-            if (next < rows.size() && rows[next].entry.info.Number == i) emit(rows[next++]);
+            if (next < rows.size() && rows[next].entry.Info.Number == i) emit(rows[next++]);
             else if (!archive.IsPresent(i)) {
                 ListedEntry absent = session.Absent(i);
-                if (selection.Selects(i, absent.name)) emit({std::move(absent), {}});
+                if (selection.Selects(i, absent.Name)) emit({std::move(absent), {}});
             }
         }
     } else {

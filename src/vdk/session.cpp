@@ -1,9 +1,7 @@
 #include "session.h"
 
 #include <filesystem>
-#include <set>
 
-#include "platform/charset.h"
 #include "platform/file_stream.h"
 #include "progress_line.h"
 #include "text.h"
@@ -47,12 +45,6 @@ std::string CannotOpenMessage(const std::string& what, const std::string& path) 
     return "cannot open " + what + " " + path + (why.empty() ? "" : ": " + why);
 }
 
-std::string WhyNotWritten(const ListedEntry& entry) {
-    if (entry.path.Safety != PathSafety::Safe)
-        return UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine);
-    return entry.unwritable;
-}
-
 std::string TableSpan(std::uint32_t count) {
     return "the table has " + Counted(count, "entry", "entries") +
            (count == 0 ? "" : " (#0 to #" + std::to_string(count - 1) + ")");
@@ -65,34 +57,37 @@ std::string EntryLabel(std::uint32_t number, std::string_view name) {
 }
 
 Session::Session(const CommonOptions& options, Output& output, ListNote listNote)
-    : output_(output), archive_(OpenOrCannot(options.archive)), reader_(archive_), encoding_(options.encoding) {
+    : output_(output), archive_(OpenOrCannot(options.archive)), reader_(archive_) {
     if (!archive_.LayoutKnown())
         throw CannotRun(options.archive +
                         ": a Mac retail archive, whose layout is not known; nothing can be read from it");
-    if (!encoding_.empty() && !CharsetKnown(encoding_)) throw CannotRun("unknown character set " + encoding_);
+    if (!options.encoding.empty() && !CharacterSetKnown(options.encoding))
+        throw CannotRun("unknown character set " + options.encoding);
+    std::optional<NameList> names;
 
     if (archive_.Edition() != Edition::EditionMacShareware) {
         std::optional<std::string> list = options.names.empty() ? DefaultList(options.archive, archive_.Edition())
                                                                 : std::optional<std::string>(options.names);
         if (list) {
             try {
-                names_ = NameList::LoadFromFile(*list);
+                names = NameList::LoadFromFile(*list);
             } catch (const EFOpenError&) {
                 throw CannotRun(CannotOpenMessage("name list", *list));
             }
             namesPath_ = *list;
-            NoteNameList(listNote);
+            NoteNameList(*names, listNote);
         } else {
             output_.Note("no name list (" + std::string(NameListFileName(archive_.Edition())) +
                          " beside the archive or here, or -n FILE): entries are named by number");
         }
     }
     showProgress_ = ProgressWanted(options.progress);
+    listing_ = std::make_unique<ArchiveListing>(archive_, std::move(names), options.encoding);
 }
 
 // Said once, so that a list that does not belong to the archive is seen at once.
-void Session::NoteNameList(ListNote listNote) const {
-    const std::size_t lines = names_->Count();
+void Session::NoteNameList(const NameList& names, ListNote listNote) const {
+    const std::size_t lines = names.Count();
     const std::uint32_t entries = archive_.EntryCount();
     if (listNote == ListNote::OnlyMismatch && lines == entries) return;
     std::string note = "names from " + namesPath_ + " (" + Counted(lines, "line", "lines");
@@ -106,76 +101,10 @@ void Session::NoteNameList(ListNote listNote) const {
     output_.Note(note + ")");
 }
 
-EntryPath Session::PathOf(std::uint32_t entry) {
-    try {
-        return reader_.PathOf(entry, names_ ? &*names_ : nullptr);
-    } catch (const ERangeError&) {
-        return MacEntryPath(entry, ".xxx");  // a negative length: a full run never names it
-    }
-}
-
-std::string Session::Displayed(const std::string& bytes) const {
-    if (!encoding_.empty()) {
-        if (auto converted = ConvertToUtf8(bytes, encoding_)) return *converted;
-    }
-    return bytes;
-}
-
-std::string Session::NameOf(std::uint32_t entry) { return Displayed(PathOf(entry).Display); }
-
-ListedEntry Session::Named(std::uint32_t entry) {
-    ListedEntry listed;
-    listed.info.Number = entry;
-    listed.path = PathOf(entry);
-    listed.nameBytes = listed.path.Display;
-    listed.name = Displayed(listed.nameBytes);
-    listed.converted = !encoding_.empty() && listed.name != listed.nameBytes;
-    return listed;
-}
-
-void Session::Describe(ListedEntry& listed, Flags flags) {
-    const std::uint32_t entry = listed.info.Number;
-    listed.info = archive_.Entry(entry);
-    listed.validUtf8 = IsValidUtf8(listed.name);
-    const std::string line = names_ && entry < names_->Count() ? names_->Line(entry) : "";
-    if (listed.path.Safety != PathSafety::Safe) {
-        listed.flags.push_back("unsafe");
-        listed.unsafeLine = line;
-    } else if (archive_.Edition() != Edition::EditionMacShareware) {
-        listed.unwritable = UnwritableMessage(WrittenPath(listed), listed.converted, entry, line);
-        if (!listed.unwritable.empty()) listed.flags.push_back("unwritable");
-    }
-    if (listed.info.Truncated) listed.flags.push_back("truncated");
-    if (flags == Flags::All && Extents().OverlapOf(listed.info).Other != EntryExtents::None)
-        listed.flags.push_back("overlaps");
-}
-
-const EntryExtents& Session::Extents() {
-    std::call_once(extentsMade_, [this] { extents_ = std::make_unique<EntryExtents>(archive_); });
-    return *extents_;
-}
-
-ListedEntry Session::Absent(std::uint32_t entry) {
-    ListedEntry listed = Named(entry);
-    listed.info = archive_.Entry(entry);
-    listed.validUtf8 = IsValidUtf8(listed.name);
-    return listed;
-}
-
 std::vector<ListedEntry> Session::Entries(Selection& selection, Flags flags) {
-    std::vector<ListedEntry> entries;
-    std::set<std::string> seen;
-    const std::uint32_t count = archive_.EntryCount();
-    for (std::uint32_t i = archive_.NextPresent(0); i < count; i = archive_.NextPresent(i + 1)) {
-        // Names come from the list alone; only a selected entry's header is read.
-        ListedEntry listed = Named(i);
-        const bool dup = !seen.insert(listed.nameBytes).second;
-        if (!selection.Selects(i, listed.name)) continue;
-        Describe(listed, flags);
-        if (dup) listed.flags.push_back("dup");
-        entries.push_back(std::move(listed));
-    }
-    return entries;
+    return listing_->Entries(
+        [&](std::uint32_t entry, const std::string& name) { return selection.Selects(entry, name); },
+        flags == Flags::All ? ArchiveListing::Overlaps::Find : ArchiveListing::Overlaps::Skip);
 }
 
 bool Session::ReportUnmatched(const Selection& selection) const {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,33 +31,6 @@ public:
     explicit CannotRun(std::string message) : Failure("CannotRun", std::move(message)) {}
 };
 
-// One entry as vdk shows it.
-struct ListedEntry {
-    EntryInfo info;
-    EntryPath path;
-    std::string name;        // the path as UTF-8 where it can be, else its bytes
-    bool validUtf8 = true;   // `name` is valid UTF-8
-    std::string nameBytes;   // the path's bytes (with "/" between folders)
-    bool converted = false;  // `name` was converted to UTF-8 from --name-encoding
-    std::vector<std::string> flags;
-    std::string unsafeLine;  // the name list line of an unsafe path
-    std::string unwritable;  // why no file can be written at a safe path, or empty
-};
-
-// Problems that mean an entry's bytes differ from what was packed (what extract and
-// cat report); an overlap is how some archives share bytes, and the bytes are still
-// what a full run writes.
-// The path extract writes at: the converted name, or the list's bytes in the system's form.
-inline const std::string& WrittenPath(const ListedEntry& entry) {
-    return entry.converted ? entry.name : entry.path.Relative;
-}
-
-inline bool ChangesTheBytes(const EntryProblem& problem) { return problem.Kind != "overlaps"; }
-
-// Why no file is written for the entry (an unsafe list line, or one that no file
-// can be written at), or empty when one is.
-std::string WhyNotWritten(const ListedEntry& entry);
-
 // "the table has 7 entries (#0 to #6)": what an entry number out of range is told.
 std::string TableSpan(std::uint32_t count);
 
@@ -67,7 +39,7 @@ std::string CannotOpenMessage(const std::string& what, const std::string& path);
 
 // "#N name": how reports and notes name an entry.
 std::string EntryLabel(std::uint32_t number, std::string_view name);
-inline std::string EntryLabel(const ListedEntry& entry) { return EntryLabel(entry.info.Number, entry.name); }
+inline std::string EntryLabel(const ListedEntry& entry) { return EntryLabel(entry.Info.Number, entry.Name); }
 
 class Session {
 public:
@@ -89,39 +61,31 @@ public:
     enum class Flags { All, WithoutOverlaps };
     std::vector<ListedEntry> Entries(Selection& selection, Flags flags = Flags::All);
     // An absent entry as listed, with the name its list line gives.
-    ListedEntry Absent(std::uint32_t entry);
+    ListedEntry Absent(std::uint32_t entry) { return listing_->Describe(entry); }
     // The name of present entry i as listed (no header is read for it).
-    std::string NameOf(std::uint32_t entry);
+    std::string NameOf(std::uint32_t entry) { return listing_->NameOf(entry); }
     // Notes a pattern that matched nothing; true if there was one.
     bool ReportUnmatched(const Selection& selection) const;
     bool ShowProgress() const { return showProgress_; }
     // True for a demo or PC entry that the name list has no line for (a list that
     // is there: without one every entry is named by number, as noted once).
-    bool PastNameList(std::uint32_t entry) const { return names_ && entry >= names_->Count(); }
-    std::size_t NameListLines() const { return names_ ? names_->Count() : 0; }
+    bool PastNameList(std::uint32_t entry) const { return listing_->PastNameList(entry); }
+    std::size_t NameListLines() const { return listing_->Names() ? listing_->Names()->Count() : 0; }
     // The name list used, as found or given; empty when there is none.
     const std::string& NameListPath() const { return namesPath_; }
     // Where each entry's room ends, made once on first use, by whichever thread
     // asks first (extract's writers ask from several).
-    const EntryExtents& Extents();
+    const EntryExtents& Extents() { return listing_->Extents(); }
 
 private:
-    // The entry's path and names; then its facts and flags.
-    ListedEntry Named(std::uint32_t entry);
-    void Describe(ListedEntry& listed, Flags flags);
-    EntryPath PathOf(std::uint32_t entry);
-    std::string Displayed(const std::string& bytes) const;
-    void NoteNameList(ListNote listNote) const;
+    void NoteNameList(const NameList& names, ListNote listNote) const;
 
     Output& output_;
     Archive archive_;
     EntryReader reader_;
-    std::optional<NameList> names_;
     std::string namesPath_;
-    std::string encoding_;
     bool showProgress_ = false;
-    std::once_flag extentsMade_;
-    std::unique_ptr<EntryExtents> extents_;
+    std::unique_ptr<ArchiveListing> listing_;
 };
 
 }  // namespace quarrow::vdk

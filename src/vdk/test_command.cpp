@@ -16,11 +16,11 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
     std::vector<ListedEntry> entries = session.Entries(selection, Session::Flags::WithoutOverlaps);
 
     std::uint64_t total = 0;
-    for (const auto& entry : entries) total += entry.info.Size;
+    for (const auto& entry : entries) total += entry.Info.Size;
     ProgressLine progress(session.ShowProgress(), total, "testing: ", entries.size());
     std::vector<EntryInfo> infos;
     infos.reserve(entries.size());
-    for (const ListedEntry& entry : entries) infos.push_back(entry.info);
+    for (const ListedEntry& entry : entries) infos.push_back(entry.Info);
 
     nlohmann::ordered_json damaged = nlohmann::ordered_json::array();
     std::size_t damagedCount = 0;
@@ -29,16 +29,14 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
     // are reported, in table order. Only the damaged entries' are kept.
     auto take = [&](std::size_t k, std::vector<EntryProblem>& problems) {
         const ListedEntry& entry = entries[k];
-        if (entry.path.Safety != PathSafety::Safe)
-            problems.insert(problems.begin(),
-                            {"unsafe", UnsafeMessage(entry.path.Safety, entry.info.Number, entry.unsafeLine)});
-        if (!entry.unwritable.empty()) problems.insert(problems.begin(), {"unwritable", entry.unwritable});
+        std::vector<EntryProblem> naming = NamingProblems(entry);
+        problems.insert(problems.begin(), naming.begin(), naming.end());
         if (problems.empty()) return;
         ++damagedCount;
         nlohmann::ordered_json object;
-        object["entry"] = entry.info.Number;
-        object["name"] = ReplaceInvalidUtf8(entry.name);
-        if (!entry.validUtf8) object["name_hex"] = Hex(entry.nameBytes);
+        object["entry"] = entry.Info.Number;
+        object["name"] = ReplaceInvalidUtf8(entry.Name);
+        if (!IsValidUtf8(entry.Name)) object["name_hex"] = Hex(entry.NameBytes);
         object["problems"] = nlohmann::ordered_json::array();
         for (const EntryProblem& problem : problems) {
             // A detail may quote a name list line, whose bytes need not be UTF-8.

@@ -123,9 +123,9 @@ int VdkCommands(const std::uint8_t* data, std::size_t size) {
         vdk::Output quiet(true);
         vdk::Session session(common, quiet);
         vdk::Selection everything({}, {}, false);
-        for (const vdk::ListedEntry& entry : session.Entries(everything)) {
+        for (const ListedEntry& entry : session.Entries(everything)) {
             std::string path;
-            for (const std::string& component : PathComponents(entry.path.Relative))
+            for (const std::string& component : PathComponents(entry.Path.Relative))
                 path.append(path.empty() ? "" : "/").append(component);
             paths.insert(path);
         }

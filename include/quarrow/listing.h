@@ -1,0 +1,102 @@
+// An archive's entries as they are listed: each with the path a full extraction
+// writes it to, that path's name for people (converted from the name list's
+// character set where one is given), and the flags that tell what is odd about it.
+//
+// Names come from the name list alone (and, for Mac shareware, from an entry's
+// first bytes); an entry's header is read only once it is described.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quarrow/archive.h"
+#include "quarrow/entry_paths.h"
+#include "quarrow/entry_reader.h"
+#include "quarrow/name_list.h"
+#include "quarrow/verify.h"
+
+namespace quarrow {
+
+struct ListedEntry {
+    EntryInfo Info;
+    EntryPath Path;
+    std::string Name;       // the path converted to UTF-8 where a character set is given and fits, else its bytes
+    std::string NameBytes;  // the path's bytes, with "/" between folders
+    bool Converted = false;  // Name was converted from the character set
+    // "unsafe", "unwritable", "truncated", "overlaps", "dup" (a path an earlier entry has).
+    std::vector<std::string> Flags;
+    std::string UnsafeLine;  // the name list line of an unsafe path
+    std::string Unwritable;  // why no file can be written at a safe path, or empty
+};
+
+// The path an extraction writes at: the converted name, or the line's bytes in the
+// system's form.
+inline const std::string& WrittenPath(const ListedEntry& entry) {
+    return entry.Converted ? entry.Name : entry.Path.Relative;
+}
+
+// Why no file is written for the entry (an unsafe line, or one that no file can be
+// written at), or empty when one is.
+std::string WhyNotWritten(const ListedEntry& entry);
+
+// What a check reports of the entry's name beside its structure: an "unsafe" or an
+// "unwritable" problem, or none.
+std::vector<EntryProblem> NamingProblems(const ListedEntry& entry);
+
+// Problems that mean an entry's bytes differ from what was packed; an overlap is how
+// some archives share bytes, and the bytes are still what a full run writes.
+inline bool ChangesTheBytes(const EntryProblem& problem) { return problem.Kind != "overlaps"; }
+
+// True when the system knows the character set (iconv's names on POSIX; on Windows
+// those of its code pages, such as CP1252, SHIFT_JIS or 932).
+bool CharacterSetKnown(const std::string& name);
+
+// Not safe for several threads at once but for Extents(), which any thread may ask.
+class ArchiveListing {
+public:
+    // `names` is the name list of a demo or PC archive (none: every entry is named by
+    // number); `encoding` the character set of its lines (empty, or one that
+    // CharacterSetKnown denies: bytes as they are).
+    ArchiveListing(const Archive& archive, std::optional<NameList> names, std::string encoding);
+    ~ArchiveListing();
+
+    // Finding an overlap costs a search per entry: callers that show no flags may
+    // leave them out.
+    enum class Overlaps { Find, Skip };
+    // The present entries in table order that `selects` takes (by number and name),
+    // each described. A dup is flagged whichever of the two is selected.
+    using Selects = std::function<bool(std::uint32_t entry, const std::string& name)>;
+    std::vector<ListedEntry> Entries(const Selects& selects, Overlaps overlaps = Overlaps::Find);
+    // Any entry, absent ones too, with its name and facts (no dup flag).
+    ListedEntry Describe(std::uint32_t entry, Overlaps overlaps = Overlaps::Find);
+    // The name of entry i as listed (no header is read for it).
+    std::string NameOf(std::uint32_t entry);
+
+    const NameList* Names() const { return names_ ? &*names_ : nullptr; }
+    const std::string& Encoding() const { return encoding_; }
+    // True for a demo or PC entry that the name list has no line for.
+    bool PastNameList(std::uint32_t entry) const { return names_ && entry >= names_->Count(); }
+    // Where each entry's room ends, made once on first use by whichever thread asks first.
+    const EntryExtents& Extents();
+
+private:
+    ListedEntry Named(std::uint32_t entry);
+    void AddFacts(ListedEntry& listed, Overlaps overlaps);
+    EntryPath PathOf(std::uint32_t entry);
+    std::string Displayed(const std::string& bytes) const;
+
+    const Archive& archive_;
+    EntryReader reader_;  // Mac names need an entry's first bytes
+    std::optional<NameList> names_;
+    std::string encoding_;
+    std::once_flag extentsMade_;
+    std::unique_ptr<EntryExtents> extents_;
+};
+
+}  // namespace quarrow

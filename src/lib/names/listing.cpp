@@ -1,0 +1,101 @@
+#include "quarrow/listing.h"
+
+#include <set>
+
+#include "platform/charset.h"
+#include "quarrow/failure.h"
+
+namespace quarrow {
+
+bool CharacterSetKnown(const std::string& name) { return CharsetKnown(name); }
+
+std::string WhyNotWritten(const ListedEntry& entry) {
+    if (entry.Path.Safety != PathSafety::Safe)
+        return UnsafeMessage(entry.Path.Safety, entry.Info.Number, entry.UnsafeLine);
+    return entry.Unwritable;
+}
+
+std::vector<EntryProblem> NamingProblems(const ListedEntry& entry) {
+    if (entry.Path.Safety != PathSafety::Safe) return {{"unsafe", WhyNotWritten(entry)}};
+    if (!entry.Unwritable.empty()) return {{"unwritable", entry.Unwritable}};
+    return {};
+}
+
+ArchiveListing::ArchiveListing(const Archive& archive, std::optional<NameList> names, std::string encoding)
+    : archive_(archive), reader_(archive), names_(std::move(names)), encoding_(std::move(encoding)) {
+    if (!encoding_.empty() && !CharsetKnown(encoding_)) encoding_.clear();
+}
+
+ArchiveListing::~ArchiveListing() = default;
+
+EntryPath ArchiveListing::PathOf(std::uint32_t entry) {
+    try {
+        return reader_.PathOf(entry, Names());
+    } catch (const ERangeError&) {
+        return MacEntryPath(entry, ".xxx");  // a negative length: a full run never names it
+    }
+}
+
+std::string ArchiveListing::Displayed(const std::string& bytes) const {
+    if (!encoding_.empty()) {
+        if (auto converted = ConvertToUtf8(bytes, encoding_)) return *converted;
+    }
+    return bytes;
+}
+
+std::string ArchiveListing::NameOf(std::uint32_t entry) { return Displayed(PathOf(entry).Display); }
+
+ListedEntry ArchiveListing::Named(std::uint32_t entry) {
+    ListedEntry listed;
+    listed.Info.Number = entry;
+    listed.Path = PathOf(entry);
+    listed.NameBytes = listed.Path.Display;
+    listed.Name = Displayed(listed.NameBytes);
+    listed.Converted = !encoding_.empty() && listed.Name != listed.NameBytes;
+    return listed;
+}
+
+void ArchiveListing::AddFacts(ListedEntry& listed, Overlaps overlaps) {
+    const std::uint32_t entry = listed.Info.Number;
+    listed.Info = archive_.Entry(entry);
+    if (!listed.Info.Present()) return;
+    const std::string line = names_ && entry < names_->Count() ? names_->Line(entry) : "";
+    if (listed.Path.Safety != PathSafety::Safe) {
+        listed.Flags.emplace_back("unsafe");
+        listed.UnsafeLine = line;
+    } else if (archive_.Edition() != Edition::EditionMacShareware) {
+        listed.Unwritable = UnwritableMessage(WrittenPath(listed), listed.Converted, entry, line);
+        if (!listed.Unwritable.empty()) listed.Flags.emplace_back("unwritable");
+    }
+    if (listed.Info.Truncated) listed.Flags.emplace_back("truncated");
+    if (overlaps == Overlaps::Find && Extents().OverlapOf(listed.Info).Other != EntryExtents::None)
+        listed.Flags.emplace_back("overlaps");
+}
+
+ListedEntry ArchiveListing::Describe(std::uint32_t entry, Overlaps overlaps) {
+    ListedEntry listed = Named(entry);
+    AddFacts(listed, overlaps);
+    return listed;
+}
+
+const EntryExtents& ArchiveListing::Extents() {
+    std::call_once(extentsMade_, [this] { extents_ = std::make_unique<EntryExtents>(archive_); });
+    return *extents_;
+}
+
+std::vector<ListedEntry> ArchiveListing::Entries(const Selects& selects, Overlaps overlaps) {
+    std::vector<ListedEntry> entries;
+    std::set<std::string> seen;
+    const std::uint32_t count = archive_.EntryCount();
+    for (std::uint32_t i = archive_.NextPresent(0); i < count; i = archive_.NextPresent(i + 1)) {
+        ListedEntry listed = Named(i);
+        const bool dup = !seen.insert(listed.NameBytes).second;
+        if (selects && !selects(i, listed.Name)) continue;
+        AddFacts(listed, overlaps);
+        if (dup) listed.Flags.emplace_back("dup");
+        entries.push_back(std::move(listed));
+    }
+    return entries;
+}
+
+}  // namespace quarrow
