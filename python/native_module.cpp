@@ -1,15 +1,22 @@
 // _quarrow: the library as the Python package sees it. The package (quarrow/)
-// gives it the shape of zipfile; this part opens archives, names and reads entries,
-// and turns the library's failures into Python exceptions. The GIL is released
-// while bytes are decoded.
-#include <map>
+// gives it the shape of zipfile; this part opens archives, lists, reads, streams,
+// checks and extracts entries, writes archives, and turns the library's failures
+// into Python exceptions. The GIL is released whenever the library works.
+#include <cstring>
+#include <filesystem>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "entry_stream.h"
+#include "extraction.h"
+#include "failures.h"
+#include "file_object_source.h"
+#include "open_archive.h"
+#include "packing.h"
 #include "quarrow/quarrow.h"
 
 namespace py = pybind11;
@@ -17,76 +24,251 @@ namespace py = pybind11;
 namespace quarrow::python {
 namespace {
 
-// Decoded bytes gathered in memory.
-class BytesSink : public ByteSink {
-public:
-    void Write(const std::uint8_t* bytes, std::size_t n) override {
-        data.append(reinterpret_cast<const char*>(bytes), n);
-    }
-    void WriteZeros(std::uint64_t n) override { data.append(n, '\0'); }
-
-    std::string data;
-};
-
-std::string_view MethodName(EntryMethod method) {
-    switch (method) {
-    case EntryMethod::Absent: return "absent";
-    case EntryMethod::Stored: return "stored";
-    case EntryMethod::Lz: return "lz";
-    case EntryMethod::Raw: return "stored";  // Mac entries are raw bytes
-    }
-    return "";
+py::str Text(const std::string& bytes) {
+    return py::reinterpret_steal<py::str>(
+        PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape"));
 }
 
-// An open archive. Reading carries state from entry to entry in damaged archives,
-// so one reader serves one call at a time.
-class NativeArchive {
+py::str FileSystemText(const std::string& bytes) {
+    return py::reinterpret_steal<py::str>(
+        PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
+}
+
+// Decoded bytes written into a bytes object made for them.
+class FixedSink : public ByteSink {
 public:
-    explicit NativeArchive(const std::string& path) : archive_(Archive::Open(path)), reader_(archive_) {}
-
-    std::string Edition() const { return std::string(EditionKey(archive_.Edition())); }
-    std::uint32_t EntryCount() const { return archive_.EntryCount(); }
-    bool LayoutKnown() const { return archive_.LayoutKnown(); }
-
-    py::dict Entry(std::uint32_t entry) const {
-        if (entry >= archive_.EntryCount()) throw py::index_error("no entry " + std::to_string(entry));
-        const EntryInfo info = archive_.Entry(entry);
-        py::dict facts;
-        facts["number"] = info.Number;
-        facts["method"] = MethodName(info.Method);
-        facts["offset"] = info.Offset;
-        facts["file_size"] = info.Size;
-        facts["truncated"] = info.Truncated;
-        facts["negative_length"] = info.NegativeLength;
-        return facts;
+    FixedSink(char* into, std::size_t room) : into_(into), room_(room) {}
+    void Write(const std::uint8_t* bytes, std::size_t n) override {
+        if (n > room_ - used_) throw EOutOfMemory("an entry decoded to more bytes than its size");
+        std::memcpy(into_ + used_, bytes, n);
+        used_ += n;
     }
-
-    // The path a full run writes the entry to: (display bytes, safe).
-    py::tuple PathOf(std::uint32_t entry, const std::optional<py::bytes>& names) {
-        std::optional<NameList> list;
-        if (names) list = NameList::FromText(std::string(*names));
-        std::lock_guard<std::mutex> hold(lock_);
-        const EntryPath path = reader_.PathOf(entry, list ? &*list : nullptr);
-        return py::make_tuple(py::bytes(path.Display), path.Safety == PathSafety::Safe);
+    void WriteZeros(std::uint64_t n) override {
+        if (n > room_ - used_) throw EOutOfMemory("an entry decoded to more bytes than its size");
+        std::memset(into_ + used_, 0, static_cast<std::size_t>(n));
+        used_ += static_cast<std::size_t>(n);
     }
-
-    py::bytes Read(std::uint32_t entry) {
-        if (entry >= archive_.EntryCount() || !archive_.IsPresent(entry))
-            throw ENoEntry("entry " + std::to_string(entry) + " holds no data");
-        BytesSink sink;
-        {
-            py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> hold(lock_);
-            reader_.Read(entry, sink);
-        }
-        return py::bytes(sink.data);
-    }
+    std::size_t Used() const { return used_; }
 
 private:
-    Archive archive_;
-    EntryReader reader_;
-    std::mutex lock_;
+    char* into_;
+    std::size_t room_;
+    std::size_t used_ = 0;
 };
+
+py::bytes NewBytes(std::uint64_t size) {
+    if (size > static_cast<std::uint64_t>(PY_SSIZE_T_MAX)) {
+        PyErr_NoMemory();
+        throw py::error_already_set();
+    }
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
+    if (!bytes) throw py::error_already_set();
+    return py::reinterpret_steal<py::bytes>(bytes);
+}
+
+// Cuts a bytes object made too large down to what was written into it.
+py::bytes Shrunk(py::bytes bytes, std::size_t used) {
+    if (static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr())) == used) return bytes;
+    PyObject* raw = bytes.release().ptr();
+    if (_PyBytes_Resize(&raw, static_cast<Py_ssize_t>(used)) != 0) throw py::error_already_set();
+    return py::reinterpret_steal<py::bytes>(raw);
+}
+
+// An archive opened by the package.
+class NativeArchive {
+public:
+    NativeArchive(const py::object& file, std::optional<py::bytes> names, const std::string& encoding) {
+        if (!encoding.empty() && !CharacterSetKnown(encoding))
+            throw py::value_error("unknown character set " + encoding);
+        std::optional<NameList> list;
+        if (names) list = NameList::FromText(std::string(*names));
+        std::unique_ptr<ArchiveSource> source;
+        const FileObjectSource* fileSource = nullptr;
+        std::string path;
+        if (py::isinstance<py::str>(file) || py::isinstance<py::bytes>(file)) {
+            path = py::module_::import("os").attr("fsencode")(file).cast<std::string>();
+            py::gil_scoped_release unlocked;
+            source = OpenArchiveFile(path);
+        } else {
+            auto object = std::make_unique<FileObjectSource>(file);
+            fileSource = object.get();
+            source = std::move(object);
+            path = py::repr(file).cast<std::string>();
+        }
+        {
+            py::gil_scoped_release unlocked;
+            if (!list && !fileSource) list = ListBeside(path, Archive::DetectEdition(*source));
+            archive_ = std::make_shared<OpenArchive>(std::move(source), fileSource, path, std::move(list), encoding);
+        }
+        archive_->RaiseIfSourceFailed();
+        if (!archive_->Opened().LayoutKnown())
+            RaisePython("UnknownLayout", path +
+                                             ": a Mac retail archive, whose layout is not known; nothing can be "
+                                             "read from it");
+    }
+
+    std::string Edition() const { return std::string(EditionKey(Open().Opened().Edition())); }
+    std::uint32_t EntryCount() const { return Open().Opened().EntryCount(); }
+    std::uint64_t Size() const { return Open().Opened().Size(); }
+    std::size_t NameListLines() const {
+        const NameList* names = Open().Listing().Names();
+        return names ? names->Count() : 0;
+    }
+
+    // Every present entry: (number, name, name bytes, size, packed, method, offset,
+    // flags, the path written below a folder, why it is not written).
+    py::list Entries() const {
+        OpenArchive& archive = Open();
+        py::list entries;
+        for (const ListedEntry& entry : archive.Entries()) {
+            entries.append(py::make_tuple(entry.Info.Number, Text(entry.Name), py::bytes(entry.NameBytes),
+                                          entry.Info.Size, archive.Listing().Extents().Packed(entry.Info),
+                                          std::string(MethodName(entry.Info.Method)), entry.Info.Offset, entry.Flags,
+                                          FileSystemText(WrittenPath(entry)), Text(WhyNotWritten(entry))));
+        }
+        return entries;
+    }
+
+    py::bytes Read(std::uint32_t number) {
+        std::shared_ptr<OpenArchive> archive = Shared();
+        const ListedEntry& entry = archive->Find(number);
+        py::bytes data = NewBytes(entry.Info.Size);
+        FixedSink sink(PyBytes_AS_STRING(data.ptr()), static_cast<std::size_t>(entry.Info.Size));
+        {
+            py::gil_scoped_release unlocked;
+            OpenArchive::Reader reader(*archive);
+            reader->Read(number, sink);
+        }
+        archive->RaiseIfSourceFailed();
+        return Shrunk(std::move(data), sink.Used());
+    }
+
+    std::unique_ptr<EntryStream> OpenEntry(std::uint32_t number) {
+        std::shared_ptr<OpenArchive> archive = Shared();
+        return std::make_unique<EntryStream>(archive, archive->Find(number).Info);
+    }
+
+    // (number, kind, detail) for each problem of the entries, in their order.
+    py::list Test(const std::vector<std::uint32_t>& numbers) {
+        std::shared_ptr<OpenArchive> archive = Shared();
+        std::vector<std::tuple<std::uint32_t, std::string, std::string>> found;
+        {
+            py::gil_scoped_release unlocked;
+            OpenArchive::Reader reader(*archive);
+            for (std::uint32_t number : numbers) {
+                const ListedEntry& entry = archive->Find(number);
+                std::vector<EntryProblem> problems = NamingProblems(entry);
+                for (EntryProblem& problem : reader->Verify(entry.Info, archive->Listing().Extents()))
+                    problems.push_back(std::move(problem));
+                for (EntryProblem& problem : problems)
+                    found.emplace_back(number, std::move(problem.Kind), std::move(problem.Detail));
+            }
+        }
+        archive->RaiseIfSourceFailed();
+        py::list problems;
+        for (auto& [number, kind, detail] : found) problems.append(py::make_tuple(number, kind, Text(detail)));
+        return problems;
+    }
+
+    // (number, path written or None, kind or None, message or None) per entry.
+    py::list Extract(const ExtractRequest& request) {
+        std::shared_ptr<OpenArchive> archive = Shared();
+        std::vector<ExtractResult> results;
+        {
+            py::gil_scoped_release unlocked;
+            results = ExtractEntries(*archive, request);
+        }
+        archive->RaiseIfSourceFailed();
+        py::list out;
+        for (const ExtractResult& result : results) {
+            auto optional = [](const std::string& text, py::object value) { return text.empty() ? py::none() : value; };
+            out.append(py::make_tuple(result.number, optional(result.path, FileSystemText(result.path)),
+                                      optional(result.kind, py::str(result.kind)),
+                                      optional(result.message, Text(result.message))));
+        }
+        return out;
+    }
+
+    // The name list found beside the archive (or in the current folder), if one was.
+    const std::string& NameListPath() const { return namesPath_; }
+
+    void Close() { archive_.reset(); }
+    bool Closed() const { return !archive_; }
+
+private:
+    OpenArchive& Open() const {
+        if (!archive_) throw py::value_error("the archive is closed");
+        return *archive_;
+    }
+    std::shared_ptr<OpenArchive> Shared() const {
+        Open();
+        return archive_;
+    }
+
+    // The edition's list beside the archive, then in the current folder, as vdk finds it.
+    std::optional<NameList> ListBeside(const std::string& path, quarrow::Edition edition) {
+        if (edition == Edition::EditionMacShareware || edition == Edition::EditionMacRetail) return std::nullopt;
+        const std::string file(NameListFileName(edition));
+        std::error_code error;
+        for (const std::filesystem::path& candidate :
+             {std::filesystem::path(path).parent_path() / file, std::filesystem::path(file)}) {
+            if (!std::filesystem::is_regular_file(candidate, error)) continue;
+            namesPath_ = candidate.string();
+            return NameList::LoadFromFile(namesPath_);
+        }
+        return std::nullopt;
+    }
+
+    std::shared_ptr<OpenArchive> archive_;
+    std::string namesPath_;
+};
+
+py::bytes StreamRead(EntryStream& stream, std::int64_t n) {
+    const std::uint64_t left = stream.Size() > stream.Tell() ? stream.Size() - stream.Tell() : 0;
+    const std::uint64_t want = n < 0 ? left : std::min<std::uint64_t>(left, static_cast<std::uint64_t>(n));
+    py::bytes data = NewBytes(want);
+    std::size_t got = 0;
+    {
+        py::gil_scoped_release unlocked;
+        got = stream.ReadInto(PyBytes_AS_STRING(data.ptr()), static_cast<std::size_t>(want));
+    }
+    stream.Owner().RaiseIfSourceFailed();
+    return Shrunk(std::move(data), got);
+}
+
+std::size_t StreamReadInto(EntryStream& stream, const py::buffer& into) {
+    py::buffer_info buffer = into.request(true);
+    if (buffer.ndim != 1 || buffer.itemsize != 1) throw py::type_error("readinto() needs a contiguous byte buffer");
+    std::size_t got = 0;
+    {
+        py::gil_scoped_release unlocked;
+        got = stream.ReadInto(static_cast<char*>(buffer.ptr), static_cast<std::size_t>(buffer.size));
+    }
+    stream.Owner().RaiseIfSourceFailed();
+    return got;
+}
+
+py::dict SummaryOf(const PackSummary& summary) {
+    py::dict facts;
+    facts["entries"] = summary.Entries;
+    facts["present"] = summary.Present;
+    facts["unpacked_bytes"] = summary.UnpackedBytes;
+    facts["archive_bytes"] = summary.ArchiveBytes;
+    py::list notes;
+    for (const std::string& note : summary.Notes) notes.append(Text(note));
+    facts["notes"] = notes;
+    return facts;
+}
+
+PackOptions Options(const std::string& archive, const std::string& edition, const std::string& level,
+                    unsigned threads) {
+    PackOptions options;
+    options.OutputPath = archive;
+    options.Edition = WritableEdition(edition);
+    SetLevel(options, level);
+    options.Threads = threads;
+    return options;
+}
 
 }  // namespace
 }  // namespace quarrow::python
@@ -94,34 +276,88 @@ private:
 PYBIND11_MODULE(_quarrow, module) {
     using namespace quarrow;
     using namespace quarrow::python;
-    module.doc() = "The native part of the quarrow package: archives opened, entries named and read.";
+    module.doc() = "The native part of the quarrow package.";
+    RegisterFailures(module);
 
-    // quarrow.Error and a subclass for each of the library's failure kinds.
-    static py::exception<Failure> error(module, "Error");
-    static std::map<std::string, py::object> kinds;
-    for (const char* kind :
-         {"EFOpenError", "EFCreateError", "EWriteError", "EStringListError", "ERangeError", "EOutOfMemory", "EOSError",
-          "EWin32Error", "EUnsafePath", "ENoEntry", "EPackError", "EDiskFull"}) {
-        py::object type = py::reinterpret_steal<py::object>(
-            PyErr_NewException((std::string("_quarrow.") + kind).c_str(), error.ptr(), nullptr));
-        module.attr(kind) = type;
-        kinds[kind] = type;
-    }
-    py::register_exception_translator([](std::exception_ptr raised) {
-        try {
-            if (raised) std::rethrow_exception(raised);
-        } catch (const Failure& failure) {
-            auto kind = kinds.find(failure.KindName());
-            PyErr_SetString(kind == kinds.end() ? error.ptr() : kind->second.ptr(), failure.Message().c_str());
-        }
-    });
+    py::class_<ExtractRequest>(module, "ExtractRequest")
+        .def(py::init<>())
+        .def_readwrite("folder", &ExtractRequest::folder)
+        .def_readwrite("numbers", &ExtractRequest::numbers)
+        .def_readwrite("follow_links", &ExtractRequest::followLinks)
+        .def_readwrite("keep_going", &ExtractRequest::keepGoing)
+        .def_readwrite("force", &ExtractRequest::force);
 
     py::class_<NativeArchive>(module, "Archive")
-        .def(py::init<const std::string&>(), py::arg("path"))
+        .def(py::init<const py::object&, std::optional<py::bytes>, const std::string&>(), py::arg("file"),
+             py::arg("names") = py::none(), py::arg("encoding") = "")
         .def_property_readonly("edition", &NativeArchive::Edition)
         .def_property_readonly("entry_count", &NativeArchive::EntryCount)
-        .def_property_readonly("layout_known", &NativeArchive::LayoutKnown)
-        .def("entry", &NativeArchive::Entry, py::arg("number"))
-        .def("path_of", &NativeArchive::PathOf, py::arg("number"), py::arg("names") = py::none())
-        .def("read", &NativeArchive::Read, py::arg("number"));
+        .def_property_readonly("size", &NativeArchive::Size)
+        .def_property_readonly("name_list_lines", &NativeArchive::NameListLines)
+        .def_property_readonly("closed", &NativeArchive::Closed)
+        .def_property_readonly("name_list_path",
+                               [](const NativeArchive& archive) -> py::object {
+                                   if (archive.NameListPath().empty()) return py::none();
+                                   return FileSystemText(archive.NameListPath());
+                               })
+        .def("entries", &NativeArchive::Entries)
+        .def("read", &NativeArchive::Read, py::arg("number"))
+        .def("open", &NativeArchive::OpenEntry, py::arg("number"))
+        .def("test", &NativeArchive::Test, py::arg("numbers"))
+        .def("extract", &NativeArchive::Extract, py::arg("request"))
+        .def("close", &NativeArchive::Close);
+
+    py::class_<EntryStream>(module, "EntryStream")
+        .def_property_readonly("size", &EntryStream::Size)
+        .def("tell", &EntryStream::Tell)
+        .def("seek", &EntryStream::Seek, py::arg("position"), py::call_guard<py::gil_scoped_release>())
+        .def("read", &StreamRead, py::arg("n") = -1)
+        .def("readinto", &StreamReadInto, py::arg("buffer"))
+        .def("close", &EntryStream::Close, py::call_guard<py::gil_scoped_release>());
+
+    module.def(
+        "pack",
+        [](const std::string& folder, const std::string& archive, const std::string& edition,
+           const std::optional<std::string>& names, const std::string& encoding, const std::string& level,
+           unsigned threads) {
+            PackOptions options = Options(archive, edition, level, threads);
+            options.InputFolder = folder;
+            options.ListPath = names.value_or("");
+            options.NameEncoding = encoding;
+            PackSummary summary;
+            {
+                py::gil_scoped_release unlocked;
+                summary = PackFolder(options);
+            }
+            return SummaryOf(summary);
+        },
+        py::arg("folder"), py::arg("archive"), py::arg("edition"), py::arg("names"), py::arg("encoding"),
+        py::arg("level"), py::arg("threads"));
+    module.def(
+        "write_files",
+        [](const std::string& archive, const std::string& edition, const std::string& level, unsigned threads,
+           const std::vector<std::optional<std::string>>& files) {
+            PackOptions options = Options(archive, edition, level, threads);
+            PackSummary summary;
+            {
+                py::gil_scoped_release unlocked;
+                summary = WriteFiles(options, files);
+            }
+            return SummaryOf(summary);
+        },
+        py::arg("archive"), py::arg("edition"), py::arg("level"), py::arg("threads"), py::arg("files"));
+    module.def(
+        "check_line",
+        [](const std::string& line, std::uint32_t number) { RequireSafe(PcEntryPath(line, number), number, line); },
+        py::arg("line"), py::arg("number"));
+    module.def("character_set_known", &CharacterSetKnown, py::arg("name"));
+    module.def(
+        "name_list_file",
+        [](const std::string& edition) {
+            for (Edition e : {Edition::EditionDemo, Edition::EditionPcShareware, Edition::EditionPcRetail,
+                              Edition::EditionMacShareware, Edition::EditionMacRetail})
+                if (EditionKey(e) == edition) return std::string(NameListFileName(e));
+            throw py::value_error("unknown edition " + edition);
+        },
+        py::arg("edition"));
 }

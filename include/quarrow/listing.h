@@ -26,14 +26,18 @@ namespace quarrow {
 struct ListedEntry {
     EntryInfo Info;
     EntryPath Path;
-    std::string Name;       // the path converted to UTF-8 where a character set is given and fits, else its bytes
-    std::string NameBytes;  // the path's bytes, with "/" between folders
+    std::string Name;        // the path converted to UTF-8 where a character set is given and fits, else its bytes
+    std::string NameBytes;   // the path's bytes, with "/" between folders
     bool Converted = false;  // Name was converted from the character set
     // "unsafe", "unwritable", "truncated", "overlaps", "dup" (a path an earlier entry has).
     std::vector<std::string> Flags;
     std::string UnsafeLine;  // the name list line of an unsafe path
     std::string Unwritable;  // why no file can be written at a safe path, or empty
 };
+
+// "stored", "lz" or "absent", as listings name a method (a Mac entry's raw bytes
+// are stored ones).
+std::string_view MethodName(EntryMethod method);
 
 // The path an extraction writes at: the converted name, or the line's bytes in the
 // system's form.

@@ -10,16 +10,6 @@
 namespace quarrow::vdk {
 namespace {
 
-std::string_view MethodName(EntryMethod method) {
-    switch (method) {
-    case EntryMethod::Absent: return "absent";
-    case EntryMethod::Stored: return "stored";
-    case EntryMethod::Lz: return "lz";
-    case EntryMethod::Raw: return "stored";  // Mac entries are raw bytes
-    }
-    return "";
-}
-
 std::string Join(const std::vector<std::string>& items, char separator) {
     std::string out;
     for (const auto& item : items) out += (out.empty() ? "" : std::string(1, separator)) + item;

@@ -7,6 +7,16 @@
 
 namespace quarrow {
 
+std::string_view MethodName(EntryMethod method) {
+    switch (method) {
+    case EntryMethod::Absent: return "absent";
+    case EntryMethod::Stored: return "stored";
+    case EntryMethod::Lz: return "lz";
+    case EntryMethod::Raw: return "stored";
+    }
+    return "";
+}
+
 bool CharacterSetKnown(const std::string& name) { return CharsetKnown(name); }
 
 std::string WhyNotWritten(const ListedEntry& entry) {

@@ -1,0 +1,94 @@
+#include "failures.h"
+
+#include <map>
+#include <string>
+
+#include "quarrow/failure.h"
+
+namespace py = pybind11;
+
+namespace quarrow::python {
+namespace {
+
+struct ErrorClass {
+    const char* name;
+    const char* extraBase;  // a built-in exception it also is, or null
+    const char* doc;
+};
+
+// The classes below Error; BadArchive's own subclass comes after it.
+constexpr ErrorClass kClasses[] = {
+    {"BadArchive", nullptr, "The archive cannot be read as the format reads it."},
+    {"UnknownLayout", nullptr, "A Mac retail archive: recognised, but its layout is not known."},
+    {"OpenError", "OSError", "A file could not be opened."},
+    {"CreateError", "OSError", "A file or folder could not be created."},
+    {"WriteError", "OSError", "A file could not be written."},
+    {"DiskFull", "OSError", "No room left for an output file (or the file size limit reached)."},
+    {"SystemFailure", "OSError", "The system refused an operation."},
+    {"UnsafePath", nullptr, "A name list line that would leave the output folder or names a device."},
+    {"NoEntry", "LookupError", "An entry that holds no data was asked for."},
+    {"NameListError", "IndexError", "A name list index out of bounds."},
+    {"OutOfMemory", "MemoryError", "Memory ran out."},
+    {"PackError", nullptr, "An archive the format cannot hold, or input that cannot be packed."},
+};
+
+// The library's kinds and the class each becomes.
+const std::map<std::string, std::string>& ClassOfKind() {
+    static const std::map<std::string, std::string> classes = {
+        {"ERangeError", "BadArchive"}, {"EFOpenError", "OpenError"},          {"EFCreateError", "CreateError"},
+        {"EWriteError", "WriteError"}, {"EInOutError", "WriteError"},         {"EDiskFull", "DiskFull"},
+        {"EOSError", "SystemFailure"}, {"EWin32Error", "SystemFailure"},      {"EUnsafePath", "UnsafePath"},
+        {"ENoEntry", "NoEntry"},       {"EStringListError", "NameListError"}, {"EOutOfMemory", "OutOfMemory"},
+        {"EPackError", "PackError"},
+    };
+    return classes;
+}
+
+std::map<std::string, py::object>& Classes() {
+    static auto* classes = new std::map<std::string, py::object>();  // lives as long as the interpreter
+    return *classes;
+}
+
+void SetError(const std::string& className, const std::string& kind, const std::string& message) {
+    auto found = Classes().find(className);
+    py::object type = found == Classes().end() ? Classes().at("Error") : found->second;
+    py::object error = type(message);
+    error.attr("kind") = kind;
+    PyErr_SetObject(type.ptr(), error.ptr());
+}
+
+}  // namespace
+
+void RaisePython(const char* className, const std::string& message) {
+    SetError(className, className, message);
+    throw py::error_already_set();
+}
+
+void RegisterFailures(py::module_& module) {
+    auto make = [&](const char* name, py::handle bases, const char* doc) {
+        py::object type = py::reinterpret_steal<py::object>(
+            PyErr_NewExceptionWithDoc((std::string("quarrow.") + name).c_str(), doc, bases.ptr(), nullptr));
+        if (!type) throw py::error_already_set();
+        module.attr(name) = type;
+        Classes()[name] = type;
+        return type;
+    };
+    py::object error =
+        make("Error", PyExc_Exception, "The base of quarrow's failures; `kind` names the library's failure kind.");
+    py::module_ builtins = py::module_::import("builtins");
+    for (const ErrorClass& item : kClasses) {
+        py::object first = std::string(item.name) == "UnknownLayout" ? Classes().at("BadArchive") : error;
+        py::tuple bases = item.extraBase ? py::make_tuple(first, builtins.attr(item.extraBase)) : py::make_tuple(first);
+        make(item.name, bases, item.doc);
+    }
+    py::register_exception_translator([](std::exception_ptr raised) {
+        try {
+            if (raised) std::rethrow_exception(raised);
+        } catch (const Failure& failure) {
+            auto found = ClassOfKind().find(failure.KindName());
+            SetError(found == ClassOfKind().end() ? "Error" : found->second, failure.KindName(), failure.Message());
+        }
+    });
+}
+
+}  // namespace quarrow::python

@@ -1,0 +1,19 @@
+// The library's failure kinds as Python exceptions: quarrow.Error and a subclass
+// for each kind (those the system raises are OSErrors too), each carrying the
+// library's message and, as `kind`, the kind's name.
+#pragma once
+
+#include <string>
+
+#include <pybind11/pybind11.h>
+
+namespace quarrow::python {
+
+// Makes the exception classes in `module` and turns every Failure that crosses into
+// Python into its class.
+void RegisterFailures(pybind11::module_& module);
+
+// Raises the class of that name (see failures.cpp) with the message.
+[[noreturn]] void RaisePython(const char* className, const std::string& message);
+
+}  // namespace quarrow::python

@@ -1,0 +1,34 @@
+#include "packing.h"
+
+#include <pybind11/pybind11.h>
+
+namespace quarrow::python {
+
+void SetLevel(PackOptions& options, const std::string& level) {
+    if (level == "fast") options.Level = CompressionLevel::Fast;
+    else if (level == "best") options.Level = CompressionLevel::Best;
+    else if (level == "store") options.Compress = false;
+    else throw pybind11::value_error("level must be \"fast\", \"best\" or \"store\", not \"" + level + "\"");
+}
+
+Edition WritableEdition(const std::string& key) {
+    for (Edition edition :
+         {Edition::EditionDemo, Edition::EditionPcShareware, Edition::EditionPcRetail, Edition::EditionMacShareware}) {
+        if (EditionKey(edition) == key) return edition;
+    }
+    if (key == EditionKey(Edition::EditionMacRetail))
+        throw pybind11::value_error("a Mac retail archive cannot be written: its layout is not known");
+    throw pybind11::value_error("unknown edition \"" + key +
+                                "\" (demo, pc-shareware, pc-retail or mac-shareware can be written)");
+}
+
+PackSummary PackFolder(const PackOptions& options) { return WriteArchive(options, PlanEntries(options)); }
+
+PackSummary WriteFiles(const PackOptions& options, const std::vector<std::optional<std::string>>& files) {
+    PackPlan plan;
+    plan.Entries.reserve(files.size());
+    for (const auto& file : files) plan.Entries.push_back(file ? PlannedEntry{true, *file} : PlannedEntry{});
+    return WriteArchive(options, plan);
+}
+
+}  // namespace quarrow::python

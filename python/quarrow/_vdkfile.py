@@ -1,0 +1,375 @@
+"""VdkFile, VdkInfo and pack: the archive the way zipfile works."""
+
+import enum
+import os
+import shutil
+import tempfile
+from dataclasses import dataclass, field
+
+from . import _quarrow
+from ._entry_file import VdkExtFile
+
+
+class Edition(enum.Enum):
+    """The five editions of the game, each with its own archive layout."""
+
+    DEMO = "demo"
+    PC_SHAREWARE = "pc-shareware"
+    PC_RETAIL = "pc-retail"
+    MAC_SHAREWARE = "mac-shareware"
+    MAC_RETAIL = "mac-retail"
+
+
+class VdkInfo:
+    """One entry, as `vdk list -l` shows it.
+
+    number          its place in the archive's table
+    filename        its path, "/" between folders (str; undecodable bytes kept as
+                    surrogates, as os.fsdecode does)
+    filename_bytes  the same path's exact bytes
+    file_size       the bytes it extracts to
+    compress_size   the bytes of the archive it takes
+    method          "stored" or "lz"
+    offset          where it starts in the archive
+    flags           what is odd about it: "unsafe", "unwritable", "truncated",
+                    "overlaps", "dup" (a path an earlier entry has)
+    """
+
+    __slots__ = ("number", "filename", "filename_bytes", "file_size", "compress_size", "method", "offset", "flags",
+                 "_written_path", "_why_not_written")
+
+    def is_dir(self):
+        """Always False: every entry is a file (zipfile's API)."""
+        return False
+
+    def __repr__(self):
+        flags = f" flags={self.flags}" if self.flags else ""
+        return (f"<VdkInfo #{self.number} filename={self.filename!r} method={self.method} "
+                f"file_size={self.file_size} compress_size={self.compress_size}{flags}>")
+
+
+@dataclass(frozen=True)
+class Problem:
+    """What a check found in one entry, in the words of `vdk test`."""
+
+    number: int
+    filename: str
+    kind: str    # "unsafe", "unwritable", "outside", "truncated", "shortfall", "excess", ...
+    detail: str  # one sentence for people
+
+    def __str__(self):
+        return f"#{self.number} {self.filename}: {self.kind}: {self.detail}"
+
+
+@dataclass(frozen=True)
+class ExtractFailure:
+    """An entry that extractall(keep_going=True) did not write, and why."""
+
+    info: VdkInfo
+    error: Exception
+
+
+@dataclass(frozen=True)
+class PackResult:
+    """What pack() or a VdkFile written entry by entry wrote."""
+
+    entries: int
+    present: int
+    unpacked_bytes: int
+    archive_bytes: int
+    notes: list = field(default_factory=list)
+
+
+def _threads(threads):
+    return threads if threads else (os.cpu_count() or 1)
+
+
+def _edition_key(edition):
+    return Edition(edition).value
+
+
+class VdkFile:
+    """An archive of the game, opened to read or written entry by entry.
+
+    Reading: VdkFile(file, names=None, name_encoding=None)
+        file           a path (str or os.PathLike) or a seekable binary file object
+        names          the name list: a path, a file object or its bytes; by default
+                       the edition's list (Retail.txt, Demo.txt) beside the archive,
+                       then in the current folder. Without one, entries are named by
+                       number. Mac shareware archives need none.
+        name_encoding  the list's character set (as vdk's --name-encoding); names
+                       are then UTF-8, and so are the files extract writes.
+
+    Writing: VdkFile(path, "w", edition=Edition.PC_RETAIL, level="fast", names=None)
+        write(), writestr() add entries in table order; close() writes the archive
+        (byte for byte what `vdk pack` writes from the same files) and, for a demo or
+        PC edition, the name list at `names` when given.
+
+    A context manager; close() when done.
+    """
+
+    def __init__(self, file, mode="r", *, names=None, name_encoding=None, edition=Edition.PC_RETAIL, level="fast",
+                 threads=None):
+        self._native = None
+        self._writing = None
+        self.mode = mode
+        if mode == "r":
+            self._open_for_reading(file, names, name_encoding)
+        elif mode == "w":
+            self._open_for_writing(file, names, edition, level, threads)
+        else:
+            raise ValueError("VdkFile requires mode 'r' or 'w'")
+
+    # Reading
+
+    def _open_for_reading(self, file, names, name_encoding):
+        if isinstance(file, (str, bytes, os.PathLike)):
+            self.filename = os.fspath(file)
+            target = self.filename
+        else:
+            self.filename = getattr(file, "name", None)
+            target = file
+        self._native = _quarrow.Archive(target, self._list_bytes(names), name_encoding or "")
+        self.edition = Edition(self._native.edition)
+        self.name_list = self._native.name_list_path if names is None else names
+        self._infos = [self._info(row) for row in self._native.entries()]
+        self._by_name = {}
+        for info in self._infos:
+            self._by_name[info.filename] = info  # the later of two at one path, as an extraction leaves them
+
+    @staticmethod
+    def _list_bytes(names):
+        if names is None or isinstance(names, bytes):
+            return names
+        if isinstance(names, (bytearray, memoryview)):
+            return bytes(names)
+        if hasattr(names, "read"):
+            return names.read()
+        with open(names, "rb") as list_file:
+            return list_file.read()
+
+    @staticmethod
+    def _info(row):
+        info = VdkInfo()
+        (info.number, info.filename, info.filename_bytes, info.file_size, info.compress_size, info.method,
+         info.offset, info.flags, info._written_path, info._why_not_written) = row
+        return info
+
+    def _reading(self):
+        if self.mode != "r":
+            raise ValueError("the archive is open for writing")
+        if self._native is None or self._native.closed:
+            raise ValueError("Attempt to use a VDK archive that was already closed")
+        return self._native
+
+    def __iter__(self):
+        self._reading()
+        return iter(list(self._infos))
+
+    def __len__(self):
+        self._reading()
+        return len(self._infos)
+
+    def infolist(self):
+        """Every entry that holds data, in table order."""
+        self._reading()
+        return list(self._infos)
+
+    def namelist(self):
+        """The entries' paths, in table order."""
+        return [info.filename for info in self.infolist()]
+
+    def getinfo(self, name):
+        """The entry at that path (the later one where two share it); KeyError if none."""
+        self._reading()
+        try:
+            return self._by_name[name]
+        except KeyError:
+            raise KeyError(f"There is no item named {name!r} in the archive") from None
+
+    def _member(self, member):
+        if isinstance(member, VdkInfo):
+            return member
+        if isinstance(member, int) and not isinstance(member, bool):
+            for info in self._infos:
+                if info.number == member:
+                    return info
+            self._native.read(member)  # raises NoEntry, with what the table holds
+        return self.getinfo(member)
+
+    def read(self, member):
+        """The entry's bytes (member: a name, a VdkInfo or an entry number), exactly
+        as quarrow writes them, also for a damaged archive."""
+        self._reading()
+        return self._native.read(self._member(member).number)
+
+    def open(self, member, mode="r"):
+        """A readable, seekable stream of the entry's bytes that reads as it goes."""
+        self._reading()
+        if mode != "r":
+            raise ValueError('open() requires mode "r"')
+        info = self._member(member)
+        return VdkExtFile(self._native.open(info.number), info)
+
+    def extract(self, member, path=None, *, follow_links=False, force=False):
+        """Writes the entry below `path` (the current folder by default) and returns
+        the file's path. Raises UnsafePath for a line that would leave the folder;
+        a file is complete or not there."""
+        info = self._member(member)
+        (_, written, _, _), = self._extract([info], path, follow_links, False, force)
+        return written
+
+    def extractall(self, path=None, members=None, *, follow_links=False, keep_going=False, force=False):
+        """Writes every entry (or `members`) below `path`, in table order.
+
+        Nothing lands outside the folder, symbolic links in it are not followed
+        (unless follow_links), no file is ever seen half-written, and a line that
+        would leave the folder is refused. The first failure raises, unless
+        keep_going: then every entry that could not be written is returned as an
+        ExtractFailure. Raises DiskFull before writing anything when the entries
+        make more than the file system has room for (unless force).
+        """
+        self._reading()
+        infos = self._infos if members is None else [self._member(member) for member in members]
+        failures = []
+        for number, _, kind, message in self._extract(infos, path, follow_links, keep_going, force):
+            if kind is not None:
+                error = getattr(_quarrow, _KIND_CLASSES.get(kind, "Error"))(message)
+                error.kind = kind
+                failures.append(ExtractFailure(next(i for i in infos if i.number == number), error))
+        return failures
+
+    def _extract(self, infos, path, follow_links, keep_going, force):
+        request = _quarrow.ExtractRequest()
+        request.folder = os.fsencode(os.getcwd() if path is None else os.fspath(path))
+        request.numbers = [info.number for info in infos]
+        request.follow_links = follow_links
+        request.keep_going = keep_going
+        request.force = force
+        return self._reading().extract(request)
+
+    def testvdk(self):
+        """Every problem `vdk test` reports, as Problem objects (empty for a sound
+        archive). The format has no checksums: this checks the structure."""
+        native = self._reading()
+        names = {info.number: info.filename for info in self._infos}
+        return [Problem(number, names[number], kind, detail)
+                for number, kind, detail in native.test([info.number for info in self._infos])]
+
+    # Writing
+
+    def _open_for_writing(self, file, names, edition, level, threads):
+        if not isinstance(file, (str, bytes, os.PathLike)):
+            raise TypeError("an archive is written to a path")
+        self.filename = os.fspath(file)
+        self.edition = Edition(edition)
+        _quarrow.write_files  # noqa: B018 - the native part is there
+        self._writing = {"level": level, "threads": _threads(threads), "names": names, "files": [], "lines": [],
+                         "staging": None}
+        if self.edition is Edition.MAC_RETAIL:
+            raise ValueError("a Mac retail archive cannot be written: its layout is not known")
+        if level not in ("fast", "best", "store"):
+            raise ValueError(f'level must be "fast", "best" or "store", not {level!r}')
+        self.result = None
+
+    def _add(self, source, arcname):
+        writing = self._writing_state()
+        number = len(writing["files"])
+        line = arcname.replace(os.sep, "/") if arcname else ""
+        if self.edition is not Edition.MAC_SHAREWARE:
+            _quarrow.check_line(os.fsencode(line), number)
+        writing["files"].append(source)
+        writing["lines"].append(line)
+        return number
+
+    def _writing_state(self):
+        if self.mode != "w":
+            raise ValueError("write() requires mode 'w'")
+        if self._writing is None:
+            raise ValueError("Attempt to write to a VDK archive that was already closed")
+        return self._writing
+
+    def write(self, filename, arcname=None):
+        """Adds the file as the next entry, under `arcname` (its path by default)."""
+        self._writing_state()
+        filename = os.fspath(filename)
+        if not os.path.isfile(filename):
+            raise FileNotFoundError(f"No such file: {filename!r}")
+        if arcname is None:
+            arcname = os.path.splitdrive(filename)[1].lstrip(os.sep + "/")
+        self._add(os.path.abspath(filename), arcname)
+
+    def writestr(self, arcname, data):
+        """Adds bytes (str as UTF-8) as the next entry under `arcname`."""
+        writing = self._writing_state()
+        if isinstance(data, str):
+            data = data.encode("utf-8")
+        if writing["staging"] is None:
+            writing["staging"] = tempfile.mkdtemp(prefix=".quarrow-", dir=os.path.dirname(os.path.abspath(
+                self.filename)))
+        # Named as extraction names it, so that a Mac entry's notes read right.
+        folder = os.path.join(writing["staging"], str(len(writing["files"])))
+        os.mkdir(folder)
+        staged = os.path.join(folder, os.path.basename(arcname.replace("/", os.sep)) or "entry")
+        with open(staged, "wb") as out:
+            out.write(data)
+        self._add(staged, arcname)
+
+    def _finish_writing(self):
+        writing, self._writing = self._writing, None
+        try:
+            files = [os.fsencode(f) for f in writing["files"]]
+            summary = _quarrow.write_files(os.fsencode(self.filename), self.edition.value, writing["level"],
+                                           writing["threads"], files)
+            self.result = PackResult(**summary)
+            if writing["names"] is not None and self.edition is not Edition.MAC_SHAREWARE:
+                with open(writing["names"], "wb") as list_file:
+                    list_file.write(b"".join(os.fsencode(line) + b"\r\n" for line in writing["lines"]))
+        finally:
+            if writing["staging"]:
+                shutil.rmtree(writing["staging"], ignore_errors=True)
+
+    # Both
+
+    def close(self):
+        """Ends the reading, or writes the archive of what was added."""
+        if self._writing is not None:
+            self._finish_writing()
+        if self._native is not None:
+            self._native.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        if kind is not None and self._writing is not None:
+            # Leave no archive of half the entries behind an exception.
+            staging = self._writing["staging"]
+            self._writing = None
+            if staging:
+                shutil.rmtree(staging, ignore_errors=True)
+        self.close()
+
+    def __repr__(self):
+        state = "closed" if (self._native is None or self._native.closed) and self._writing is None else self.mode
+        return f"<quarrow.VdkFile {self.filename!r} mode={state!r}>"
+
+
+_KIND_CLASSES = {
+    "ERangeError": "BadArchive", "EFOpenError": "OpenError", "EFCreateError": "CreateError",
+    "EWriteError": "WriteError", "EDiskFull": "DiskFull", "EOSError": "SystemFailure", "EWin32Error": "SystemFailure",
+    "EUnsafePath": "UnsafePath", "ENoEntry": "NoEntry", "EStringListError": "NameListError",
+    "EOutOfMemory": "OutOfMemory", "EPackError": "PackError",
+}
+
+
+def pack(folder, archive, *, edition=Edition.PC_RETAIL, names=None, level="fast", threads=None, name_encoding=None):
+    """vdk pack's whole job: an archive of `folder`'s files, entry i from the file
+    that line i of the name list `names` gives (Mac shareware: the files named by
+    their numbers). Written under a temporary name and renamed into place. Returns
+    a PackResult with vdk pack's notes (missing files, names extraction would not
+    give back)."""
+    summary = _quarrow.pack(os.fsencode(os.fspath(folder)), os.fsencode(os.fspath(archive)), _edition_key(edition),
+                            None if names is None else os.fsencode(os.fspath(names)), name_encoding or "", level,
+                            _threads(threads))
+    return PackResult(**summary)
