@@ -9,11 +9,15 @@ std::string Joined(const std::string& folder, const std::string& relative) {
 }
 
 // Writes one entry or raises why it was not written.
-void WriteOne(OutputFolder& folder, OpenArchive::Reader& reader, const ListedEntry& entry) {
+// Raised where the archive's file object failed: the run ends, whatever was asked.
+struct SourceFailed {};
+
+void WriteOne(OpenArchive& archive, OutputFolder& folder, OpenArchive::Reader& reader, const ListedEntry& entry) {
     if (entry.Path.Safety != PathSafety::Safe) throw EUnsafePath(WhyNotWritten(entry));
     if (!entry.Unwritable.empty()) throw EFCreateError(entry.Unwritable);
     std::unique_ptr<PendingFile> file = folder.Begin(WrittenPath(entry));
     reader->Read(entry.Info.Number, *file);
+    if (archive.SourceFailed()) throw SourceFailed{};  // the file is abandoned
     file->Commit();
 }
 
@@ -42,8 +46,10 @@ std::vector<ExtractResult> ExtractEntries(OpenArchive& archive, const ExtractReq
         result.number = entry->Info.Number;
         try {
             OpenArchive::Reader reader(archive);
-            WriteOne(folder, reader, *entry);
+            WriteOne(archive, folder, reader, *entry);
             result.path = Joined(request.folder, WrittenPath(*entry));
+        } catch (const SourceFailed&) {
+            break;  // the caller raises the file object's failure
         } catch (const Failure& failure) {
             if (!request.keepGoing) throw;
             result.kind = failure.KindName();

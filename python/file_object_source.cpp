@@ -68,6 +68,11 @@ void FileObjectSource::Remember(std::string failure) const {
     if (failure_.empty()) failure_ = std::move(failure);
 }
 
+bool FileObjectSource::Failed() const {
+    std::lock_guard<std::mutex> hold(failureLock_);
+    return !failure_.empty();
+}
+
 void FileObjectSource::RaiseIfFailed() const {
     std::string failure;
     {

@@ -28,6 +28,8 @@ public:
     std::uint64_t Size() const noexcept override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, void* destination, std::size_t n) const noexcept override;
 
+    // True once a read failed (and RaiseIfFailed has not raised it yet).
+    bool Failed() const;
     // Raises OSError for the first read that failed since the last call. GIL held.
     void RaiseIfFailed() const;
 

@@ -47,6 +47,8 @@ public:
         int exceptions_;
     };
 
+    // True once a read of a file object failed: what was read since is not the entry's.
+    bool SourceFailed() const { return fileSource_ && fileSource_->Failed(); }
     // Raises OSError for a read of a file object that failed (GIL held).
     void RaiseIfSourceFailed() const {
         if (fileSource_) fileSource_->RaiseIfFailed();

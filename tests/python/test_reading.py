@@ -1,43 +1,203 @@
-"""VdkFile against vdk itself: the same entries, names and bytes."""
+"""Reading: the listing is vdk's, the bytes are quarrow's, for every edition that
+can be read, sound or damaged, from a path or a file object."""
 
-import json
-import os
-import subprocess
+import io
+import threading
+import struct
 
 import pytest
 
 import quarrow
-
-SAMPLE = os.path.join(os.environ["QUARROW_SOURCE_DIR"], "examples", "sample.vdk")
-VDK = os.environ["QUARROW_VDK"]
-
-
-def vdk_json(*arguments):
-    return json.loads(subprocess.run([VDK, *arguments], check=True, capture_output=True).stdout)
+from conftest import (READABLE_EDITIONS, SAMPLE, build, mac_files, mixed_files, quarrow_extracts, run_vdk,
+                      truncated_copy, vdk_json)
 
 
-def test_the_listing_is_vdks():
-    listed = vdk_json("list", "-q", "--format", "json", SAMPLE)
-    with quarrow.VdkFile(SAMPLE) as archive:
-        assert archive.edition is quarrow.Edition.PC_RETAIL
-        assert [(i.number, i.filename, i.file_size, i.method) for i in archive.infolist()] == [
-            (row["entry"], row["name"], row["size"], row["method"]) for row in listed]
+def listing_as_vdk_gives_it(archive):
+    return [{"entry": i.number, "name": i.filename, "size": i.file_size, "packed": i.compress_size,
+             "method": i.method, "offset": i.offset, "flags": i.flags} for i in archive.infolist()]
 
 
-def test_every_entry_reads_as_vdk_cat_writes_it():
-    with quarrow.VdkFile(SAMPLE) as archive:
-        for info in reversed(archive.infolist()):  # any order
-            expected = subprocess.run([VDK, "cat", "-q", SAMPLE, f"#{info.number}"], check=True,
-                                      capture_output=True).stdout
-            assert archive.read(info) == expected
-            assert archive.read(info.filename) == expected
+def vdk_listing(path, *names):
+    rows = vdk_json("list", "-q", "--format", "json", *names, path)
+    for row in rows:
+        row.pop("name_hex", None)
+    return rows
 
 
-def test_missing_things_raise():
-    with pytest.raises(quarrow.Error, match="Cannot open file"):
-        quarrow.VdkFile("no-such.vdk")
+def built_for(tmp_path, edition):
+    return build(tmp_path, edition, mac_files() if edition == "mac-shareware" else None)
+
+
+@pytest.mark.parametrize("edition", READABLE_EDITIONS)
+def test_listing_and_bytes_match_vdk_and_quarrow(tmp_path, edition):
+    built = built_for(tmp_path, edition)
+    written = quarrow_extracts(built.archive, built.names, tmp_path / "run")
+    with quarrow.VdkFile(built.archive) as archive:
+        assert archive.edition is quarrow.Edition(edition)
+        assert listing_as_vdk_gives_it(archive) == vdk_listing(built.archive)
+        assert archive.name_list == (None if built.names is None else str(built.names))
+        # Every entry, last first, is the file quarrow writes.
+        assert {info.filename: archive.read(info) for info in reversed(archive.infolist())} == written
+
+
+@pytest.mark.parametrize("edition", ["pc-retail", "mac-shareware"])
+def test_a_damaged_archive_reads_as_quarrow_writes_it_in_any_order(tmp_path, edition):
+    built = built_for(tmp_path, edition)
+    damaged = truncated_copy(built, tmp_path, built.archive.stat().st_size * 2 // 3)
+    written = quarrow_extracts(damaged, built.names, tmp_path / "run")
+    with quarrow.VdkFile(damaged, names=built.names) as archive:
+        assert listing_as_vdk_gives_it(archive) == vdk_listing(damaged, *(["-n", built.names] if built.names else []))
+        assert any("truncated" in info.flags for info in archive.infolist())
+        infos = archive.infolist()
+        for order in (infos, infos[::-1], infos[1::2] + infos[::2]):
+            read = {}
+            for info in order:
+                try:
+                    read[info.filename] = archive.read(info.number)
+                except quarrow.BadArchive:  # a Mac length gone negative: where a full run stops
+                    assert info.offset >= damaged.stat().st_size
+            assert read == {name: data for name, data in written.items() if name in read}
+            assert len(read) >= len(written)
+
+
+def test_flags_unsafe_and_dup_are_those_of_list_l(tmp_path):
+    built = build(tmp_path, files={"a.txt": b"one", "b.txt": b"two", "c.txt": b"three"})
+    other = tmp_path / "other.txt"
+    other.write_bytes(b"a.txt\r\n..\\escape.txt\r\na.txt\r\n")
+    with quarrow.VdkFile(built.archive, names=other) as archive:
+        assert listing_as_vdk_gives_it(archive) == vdk_listing(built.archive, "-n", other)
+        flags = {info.number: info.flags for info in archive}
+    assert flags[1] == ["unsafe"] and "dup" in flags[2]
+
+
+def test_names_come_as_path_bytes_or_file_object_and_in_a_character_set(tmp_path):
+    built = build(tmp_path, files={"caf\xe9.txt": b"coffee", "plain.txt": b"tea"})
+    cp1252 = "caf\xe9.txt\r\nplain.txt\r\n".encode("cp1252")
+    for names in (cp1252, io.BytesIO(cp1252)):
+        with quarrow.VdkFile(built.archive, names=names, name_encoding="cp1252") as archive:
+            assert archive.namelist() == ["caf\xe9.txt", "plain.txt"]
+            assert archive.read("caf\xe9.txt") == b"coffee"
+    with quarrow.VdkFile(built.archive, names=cp1252) as archive:  # the bytes as they are
+        assert archive.infolist()[0].filename_bytes == b"caf\xe9.txt"
+        assert archive.infolist()[0].filename == "caf\udce9.txt"
+    with quarrow.VdkFile(built.archive, names=built.names) as archive:
+        assert archive.read("plain.txt") == b"tea"
+    with pytest.raises(ValueError, match="unknown character set"):
+        quarrow.VdkFile(built.archive, name_encoding="no-such-set")
+
+
+def test_without_a_list_entries_are_named_by_number(tmp_path):
+    built = build(tmp_path, files={"x.txt": b"x"})
+    built.names.unlink()
+    with quarrow.VdkFile(built.archive) as archive:
+        assert archive.name_list is None
+        assert archive.namelist() == ["0.xxx"]
+
+
+def test_a_file_object_reads_like_the_file(tmp_path):
+    built = build(tmp_path)
+    data = built.archive.read_bytes()
+    with quarrow.VdkFile(built.archive) as by_path, quarrow.VdkFile(io.BytesIO(data), names=built.names) as by_object:
+        assert listing_as_vdk_gives_it(by_object) == listing_as_vdk_gives_it(by_path)
+        for info in by_path:
+            assert by_object.read(info.number) == by_path.read(info)
+            with by_object.open(info.number) as stream:
+                assert stream.read() == by_path.read(info)
+
+
+class ShortReads(io.BytesIO):
+    """A file object that delivers less than it holds."""
+
+    def read(self, n=-1):
+        return super().read(n)[: max(0, n // 2)] if n and n > 8 else super().read(n)
+
+
+def test_a_file_object_that_fails_raises_instead_of_giving_wrong_bytes(tmp_path):
+    built = build(tmp_path)
+    with pytest.raises(OSError, match="returned"):
+        with quarrow.VdkFile(ShortReads(built.archive.read_bytes()), names=built.names) as archive:
+            for info in archive:
+                archive.read(info)
+    with pytest.raises(TypeError):
+        quarrow.VdkFile(object())
+
+
+def test_what_cannot_be_read_raises_its_exception(tmp_path):
+    mac_retail = tmp_path / "retail.vdk"
+    mac_retail.write_bytes(struct.pack(">II", 24, 3) + bytes(40))
+    with pytest.raises(quarrow.UnknownLayout, match="Mac retail") as raised:
+        quarrow.VdkFile(mac_retail)
+    assert isinstance(raised.value, quarrow.BadArchive)
+    text = tmp_path / "notes.vdk"
+    text.write_bytes(b"\xff\xff\xff\x7fthis is no archive")
+    with pytest.raises(quarrow.BadArchive, match="not a .vdk archive") as raised:
+        quarrow.VdkFile(text)
+    assert raised.value.kind == "ERangeError"
+    with pytest.raises(quarrow.OpenError, match="Cannot open file") as raised:
+        quarrow.VdkFile(tmp_path / "no-such.vdk")
+    assert isinstance(raised.value, OSError) and isinstance(raised.value, quarrow.Error)
+
+
+def test_missing_members_and_closed_archives_raise():
     with quarrow.VdkFile(SAMPLE) as archive:
         with pytest.raises(KeyError):
             archive.getinfo("no/such/entry")
-        with pytest.raises(quarrow.NoEntry):
+        with pytest.raises(quarrow.NoEntry, match="holds no data"):
             archive.read(2)  # absent
+        with pytest.raises(quarrow.NoEntry, match="no entry 999"):
+            archive.read(999)
+        stream = archive.open(0)
+    with pytest.raises(ValueError, match="closed"):
+        archive.read(0)
+    assert stream.read(4) == archive_first_bytes()  # an open stream keeps the archive
+    stream.close()
+    with pytest.raises(ValueError, match="closed"):
+        stream.read()
+
+
+def archive_first_bytes():
+    return run_vdk("cat", "-q", SAMPLE, "#0").stdout[:4]
+
+
+@pytest.mark.parametrize("edition", ["pc-retail", "mac-shareware"])
+def test_testvdk_finds_the_problems_vdk_test_finds(tmp_path, edition):
+    built = built_for(tmp_path, edition)
+    with quarrow.VdkFile(built.archive) as archive:
+        assert archive.testvdk() == []
+    damaged = truncated_copy(built, tmp_path, built.archive.stat().st_size * 3 // 5)
+    names = ["-n", built.names] if built.names else []
+    report = vdk_json("test", "-q", "--format", "json", *names, damaged)
+    with quarrow.VdkFile(damaged, names=built.names) as archive:
+        found = [(p.number, p.filename, p.kind, p.detail) for p in archive.testvdk()]
+    assert found == [(entry["entry"], entry["name"], problem["kind"], problem["detail"])
+                     for entry in report["entries"] for problem in entry["problems"]]
+    assert found
+
+
+def test_reads_from_four_threads_at_once_give_every_entry_whole(tmp_path):
+    built = build(tmp_path, files=mixed_files(seed=5, count=24))
+    with quarrow.VdkFile(built.archive) as archive:
+        expected = {info.number: archive.read(info) for info in archive}
+        got = {}
+
+        def read_quarter(k):
+            for info in archive.infolist()[k::4]:
+                got[info.number] = archive.read(info)
+
+        threads = [threading.Thread(target=read_quarter, args=(k,)) for k in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+    assert got == expected
+
+
+@pytest.mark.parametrize("name,also", [
+    ("BadArchive", None), ("UnknownLayout", "BadArchive"), ("OpenError", OSError), ("CreateError", OSError),
+    ("WriteError", OSError), ("DiskFull", OSError), ("SystemFailure", OSError), ("UnsafePath", None),
+    ("NoEntry", LookupError), ("NameListError", IndexError), ("OutOfMemory", MemoryError), ("PackError", None)])
+def test_every_failure_kind_is_an_error(name, also):
+    kind = getattr(quarrow, name)
+    assert issubclass(kind, quarrow.Error) and kind.__doc__
+    if also is not None:
+        assert issubclass(kind, getattr(quarrow, also) if isinstance(also, str) else also)

@@ -1,0 +1,79 @@
+"""Writing: an archive written entry by entry or packed from a folder is byte for
+byte what vdk pack writes from the same files."""
+
+import os
+
+import pytest
+
+import quarrow
+from conftest import build, mac_files, run_vdk, write_tree
+
+
+@pytest.mark.parametrize("edition,level", [("pc-retail", "fast"), ("pc-shareware", "best"), ("demo", "store"),
+                                           ("mac-shareware", "fast")])
+def test_entry_by_entry_and_pack_write_what_vdk_pack_writes(tmp_path, edition, level):
+    files = mac_files() if edition == "mac-shareware" else None
+    built = build(tmp_path, edition, files, level=level, store=level == "store")
+    expected = built.archive.read_bytes()
+    # Entry by entry, half from files and half from bytes.
+    written = tmp_path / "written.vdk"
+    names = tmp_path / "written.txt"
+    with quarrow.VdkFile(written, "w", edition=quarrow.Edition(edition), level=level, names=names) as archive:
+        for k, (arcname, data) in enumerate(built.files.items()):
+            if k % 2:
+                archive.writestr(arcname, data)
+            else:
+                archive.write(os.path.join(built.folder, *arcname.split("/")), arcname)
+    assert written.read_bytes() == expected
+    assert archive.result.entries == len(built.files)
+    if built.names:
+        assert names.read_bytes() == built.names.read_bytes()
+    else:
+        assert not names.exists()
+    # The folder's whole job, on any number of threads.
+    for threads in (1, 3):
+        result = quarrow.pack(built.folder, tmp_path / "packed.vdk", edition=edition, names=built.names, level=level,
+                              threads=threads)
+        assert (tmp_path / "packed.vdk").read_bytes() == expected
+    assert result.present == len(built.files) and result.archive_bytes == len(expected)
+    with quarrow.VdkFile(written, names=names if built.names else None) as archive:
+        assert archive.testvdk() == []
+
+
+def test_notes_say_what_vdk_pack_says(tmp_path):
+    write_tree(tmp_path / "in", {"here.txt": b"here"})
+    (tmp_path / "list.txt").write_bytes(b"here.txt\r\nmissing.txt\r\n")
+    result = quarrow.pack(tmp_path / "in", tmp_path / "out.vdk", names=tmp_path / "list.txt")
+    assert result.entries == 2 and result.present == 1
+    vdk = run_vdk("pack", "-e", "pc-retail", "-i", tmp_path / "in", "-l", tmp_path / "list.txt", "-o",
+                  tmp_path / "vdk.vdk")
+    assert all(note in vdk.stderr.decode() for note in result.notes)
+    assert (tmp_path / "out.vdk").read_bytes() == (tmp_path / "vdk.vdk").read_bytes()
+
+
+def test_what_cannot_be_written_raises_and_leaves_nothing(tmp_path):
+    target = tmp_path / "new.vdk"
+    with pytest.raises(quarrow.UnsafePath, match="leaves the output folder"):
+        with quarrow.VdkFile(target, "w") as archive:
+            archive.writestr("../escape.txt", b"x")
+    with pytest.raises(RuntimeError):
+        with quarrow.VdkFile(target, "w") as archive:
+            archive.writestr("fine.txt", b"x")
+            raise RuntimeError("the script failed half-way")
+    assert not target.exists()
+    assert [name for name in os.listdir(tmp_path) if name.startswith(".quarrow")] == []
+    with pytest.raises(ValueError, match="Mac retail"):
+        quarrow.VdkFile(target, "w", edition=quarrow.Edition.MAC_RETAIL)
+    with pytest.raises(ValueError, match="level"):
+        quarrow.VdkFile(target, "w", level="ultra")
+    with pytest.raises(quarrow.PackError, match="does not exist"):
+        quarrow.pack(tmp_path / "no-such-folder", target, names=tmp_path / "list.txt")
+    with quarrow.VdkFile(target, "w") as archive:
+        with pytest.raises(FileNotFoundError):
+            archive.write(tmp_path / "no-such-file")
+        with pytest.raises(ValueError, match="mode 'r'|writing"):
+            archive.read(0)
+    with quarrow.VdkFile(target) as archive:
+        assert len(archive) == 0
+        with pytest.raises(ValueError, match="mode 'w'"):
+            archive.writestr("a", b"")
