@@ -1,6 +1,7 @@
-# Packages: on Linux two Debian packages, split the way Debian splits such
-# projects (quarrow: the programs; libquarrow-dev: the library for other
-# programs); for the Windows build a ZIP of the programs.
+# Packages: on Linux Debian packages, split the way Debian splits such projects
+# (quarrow: the programs; libquarrow-dev: the library for other programs;
+# python3-quarrow: the Python module, where it is built); for the Windows build
+# a ZIP of the programs.
 set(QUARROW_PACKAGE_MAINTAINER "quarrow maintainers <maintainers@users.noreply.c-seed-1b97e7c5.example>"
     CACHE STRING "The packages' maintainer, as \"Name <address>\"")
 
@@ -37,7 +38,11 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
                    COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/packaging/changelog > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
                    DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog VERBATIM)
 add_custom_target(package_documents ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-foreach(component_package programs:quarrow development:libquarrow-dev)
+set(quarrow_packages programs:quarrow development:libquarrow-dev)
+if(QUARROW_PYTHON_MODULE)
+  list(APPEND quarrow_packages python:python3-quarrow)
+endif()
+foreach(component_package ${quarrow_packages})
   string(REPLACE ":" ";" pair ${component_package})
   list(GET pair 0 component)
   list(GET pair 1 package)
@@ -54,6 +59,9 @@ set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Each package's description below is its summary line, then the long text.
 set(CPACK_COMPONENTS_ALL programs development)
+if(QUARROW_PYTHON_MODULE)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUARROW_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -86,5 +94,22 @@ a folder.
 .
 This package holds the static library, its C++ headers, a CMake package
 (find_package(quarrow)) and a pkg-config file.")
+
+if(QUARROW_PYTHON_MODULE)
+  # The native part is built for this interpreter's version alone.
+  execute_process(COMMAND ${QUARROW_PYTHON} -c "import sys; print('%d.%d' % sys.version_info[:2])"
+                  OUTPUT_VARIABLE quarrow_python_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\2" quarrow_python_minor "${quarrow_python_version}")
+  math(EXPR quarrow_python_next "${quarrow_python_minor} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quarrow)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= ${quarrow_python_version}~), python3 (<< 3.${quarrow_python_next})")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python module for Valdrekka data archives
+This module opens the data archives (.vdk) of the game Valdrekka the way
+zipfile opens ZIP archives: VdkFile lists, reads, streams, checks and
+extracts entries (safely, below the folder given) and writes archives,
+byte for byte as vdk pack writes them; python3 -m quarrow lists, tests,
+extracts and packs from the command line.")
+endif()
 
 include(CPack)

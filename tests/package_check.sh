@@ -10,10 +10,11 @@ mkdir -p "$scratch"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch" >/dev/null
 programs="$scratch/quarrow_${version}_amd64.deb"
 development="$scratch/libquarrow-dev_${version}_amd64.deb"
-[ -f "$programs" ] && [ -f "$development" ] || { echo "packages missing: $(ls "$scratch")"; exit 1; }
+python="$scratch/python3-quarrow_${version}_amd64.deb"
+[ -f "$programs" ] && [ -f "$development" ] && [ -f "$python" ] || { echo "packages missing: $(ls "$scratch")"; exit 1; }
 
 # lintian complains about running as root (as CI does) on its standard error.
-lintian --fail-on error,warning "$programs" "$development" 2> >(grep -v "root privileges" >&2)
+lintian --fail-on error,warning "$programs" "$development" "$python" 2> >(grep -v "root privileges" >&2)
 for page in "$build"/docs/*.1; do
   if ! mandoc -T lint -W warning "$page"; then echo "mandoc warns about $page"; exit 1; fi
 done
@@ -34,4 +35,12 @@ grep -qx "License: Expat" "$unpacked/usr/share/doc/quarrow/copyright" &&
 usage=$(echo | "$unpacked/usr/bin/quarrow")
 grep -q "^Usage: quarrow \[input.vdk\]" <<<"$usage" || { echo "quarrow from the package did not run: $usage"; exit 1; }
 zcat "$unpacked/usr/share/man/man1/vdk.1.gz" | head -1 | grep -q "\"quarrow $version\"" || { echo "manual page version"; exit 1; }
+# The Python module from its package lists the sample archive (Debian's own interpreter).
+python_unpacked="$scratch/python-unpacked"
+dpkg-deb -x "$python" "$python_unpacked"
+grep -qx "License: Expat" "$python_unpacked/usr/share/doc/python3-quarrow/copyright" || { echo "python3-quarrow copyright"; exit 1; }
+sample="$(dirname "$0")/../examples/sample.vdk"
+listed=$(cd "$scratch" && PYTHONPATH="$python_unpacked/usr/lib/python3/dist-packages" PYTHONDONTWRITEBYTECODE=1 \
+         /usr/bin/python3 -m quarrow -l "$sample")
+grep -q "^ *0 " <<<"$listed" || { echo "the module from its package did not list the sample: $listed"; exit 1; }
 echo "packages ok"

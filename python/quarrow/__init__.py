@@ -21,6 +21,11 @@ from ._quarrow import (BadArchive, CreateError, DiskFull, Error, NameListError, 
 from ._entry_file import VdkExtFile
 from ._vdkfile import Edition, ExtractFailure, PackResult, Problem, VdkFile, VdkInfo, pack
 
+# Shown as the package's own in help() and reprs.
+for _public in (VdkExtFile, Edition, ExtractFailure, PackResult, Problem, VdkFile, VdkInfo, pack):
+    _public.__module__ = __name__
+del _public
+
 __all__ = [
     "BadArchive", "CreateError", "DiskFull", "Edition", "Error", "ExtractFailure", "NameListError", "NoEntry",
     "OpenError", "OutOfMemory", "PackError", "PackResult", "Problem", "SystemFailure", "UnknownLayout", "UnsafePath",

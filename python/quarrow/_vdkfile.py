@@ -263,7 +263,6 @@ class VdkFile:
             raise TypeError("an archive is written to a path")
         self.filename = os.fspath(file)
         self.edition = Edition(edition)
-        _quarrow.write_files  # noqa: B018 - the native part is there
         self._writing = {"level": level, "threads": _threads(threads), "names": names, "files": [], "lines": [],
                          "staging": None}
         if self.edition is Edition.MAC_RETAIL:

@@ -1,7 +1,9 @@
 """Reading: the listing is vdk's, the bytes are quarrow's, for every edition that
 can be read, sound or damaged, from a path or a file object."""
 
+import ast
 import io
+import os
 import threading
 import struct
 
@@ -201,3 +203,10 @@ def test_every_failure_kind_is_an_error(name, also):
     assert issubclass(kind, quarrow.Error) and kind.__doc__
     if also is not None:
         assert issubclass(kind, getattr(quarrow, also) if isinstance(also, str) else also)
+
+
+def test_the_type_stub_covers_the_public_api():
+    stub = ast.parse(open(os.path.join(os.path.dirname(quarrow.__file__), "__init__.pyi")).read())
+    declared = {node.name for node in stub.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
+    assert set(quarrow.__all__) <= declared
+    assert os.path.exists(os.path.join(os.path.dirname(quarrow.__file__), "py.typed"))
