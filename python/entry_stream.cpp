@@ -60,11 +60,15 @@ EntryStream::EntryStream(std::shared_ptr<OpenArchive> archive, const EntryInfo& 
     : archive_(std::move(archive)), info_(info), size_(info.Size), bytesAt_(archive_->Opened().BytesAt(info)) {}
 
 EntryStream::~EntryStream() {
-    if (PyGILState_Check()) {
-        pybind11::gil_scoped_release unlocked;
-        Close();
-    } else {
-        Close();
+    try {
+        if (PyGILState_Check()) {
+            pybind11::gil_scoped_release unlocked;
+            Close();
+        } else {
+            Close();
+        }
+    } catch (...) {
+        // A thread that cannot be joined cannot be helped here; the stream was closed before.
     }
 }
 

@@ -81,7 +81,8 @@ void RegisterFailures(py::module_& module) {
         py::tuple bases = item.extraBase ? py::make_tuple(first, builtins.attr(item.extraBase)) : py::make_tuple(first);
         make(item.name, bases, item.doc);
     }
-    py::register_exception_translator([](std::exception_ptr raised) {
+    // pybind11 takes a translator by value.
+    py::register_exception_translator([](std::exception_ptr raised) {  // NOLINT(performance-unnecessary-value-param)
         try {
             if (raised) std::rethrow_exception(raised);
         } catch (const Failure& failure) {

@@ -19,8 +19,12 @@ FileObjectSource::FileObjectSource(py::object file) : file_(std::move(file)) {
 
 FileObjectSource::~FileObjectSource() {
     // The object may go with the last reference, which needs the GIL.
-    py::gil_scoped_acquire gil;
-    file_ = py::object();
+    try {
+        py::gil_scoped_acquire gil;
+        file_ = py::object();
+    } catch (...) {
+        file_.release();  // the interpreter is going: leave the object to it
+    }
 }
 
 std::size_t FileObjectSource::ReadHoldingTheGil(std::uint64_t offset, void* destination, std::size_t n) const {

@@ -97,7 +97,8 @@ public:
         }
         {
             py::gil_scoped_release unlocked;
-            if (!list && !fileSource) list = ListBeside(path, Archive::DetectEdition(*source));
+            // A file object has no folder: its list is looked for in the current one.
+            if (!list) list = ListBeside(fileSource ? "" : path, Archive::DetectEdition(*source));
             archive_ = std::make_shared<OpenArchive>(std::move(source), fileSource, path, std::move(list), encoding);
         }
         archive_->RaiseIfSourceFailed();
@@ -181,7 +182,9 @@ public:
         archive->RaiseIfSourceFailed();
         py::list out;
         for (const ExtractResult& result : results) {
-            auto optional = [](const std::string& text, py::object value) { return text.empty() ? py::none() : value; };
+            auto optional = [](const std::string& text, const py::object& value) {
+                return text.empty() ? py::none() : value;
+            };
             out.append(py::make_tuple(result.number, optional(result.path, FileSystemText(result.path)),
                                       optional(result.kind, py::str(result.kind)),
                                       optional(result.message, Text(result.message))));
@@ -205,7 +208,8 @@ private:
         return archive_;
     }
 
-    // The edition's list beside the archive, then in the current folder, as vdk finds it.
+    // The edition's list beside the archive, then in the current folder, as vdk finds it
+    // (the two are one for a path without a folder).
     std::optional<NameList> ListBeside(const std::string& path, quarrow::Edition edition) {
         if (edition == Edition::EditionMacShareware || edition == Edition::EditionMacRetail) return std::nullopt;
         const std::string file(NameListFileName(edition));

@@ -133,6 +133,7 @@ class VdkFile:
         self.edition = Edition(self._native.edition)
         self.name_list = self._native.name_list_path if names is None else names
         self._infos = [self._info(row) for row in self._native.entries()]
+        self._by_number = {info.number: info for info in self._infos}
         self._by_name = {}
         for info in self._infos:
             self._by_name[info.filename] = info  # the later of two at one path, as an extraction leaves them
@@ -191,9 +192,8 @@ class VdkFile:
         if isinstance(member, VdkInfo):
             return member
         if isinstance(member, int) and not isinstance(member, bool):
-            for info in self._infos:
-                if info.number == member:
-                    return info
+            if member in self._by_number:
+                return self._by_number[member]
             self._native.read(member)  # raises NoEntry, with what the table holds
         return self.getinfo(member)
 
@@ -236,7 +236,7 @@ class VdkFile:
             if kind is not None:
                 error = getattr(_quarrow, _KIND_CLASSES.get(kind, "Error"))(message)
                 error.kind = kind
-                failures.append(ExtractFailure(next(i for i in infos if i.number == number), error))
+                failures.append(ExtractFailure(self._by_number[number], error))
         return failures
 
     def _extract(self, infos, path, follow_links, keep_going, force):

@@ -119,3 +119,10 @@ def sample_copy(tmp_path):
     shutil.copyfile(SAMPLE, tmp_path / "sample.vdk")
     shutil.copyfile(os.path.join(SOURCE, "examples", "Retail.txt"), tmp_path / "Retail.txt")
     return tmp_path / "sample.vdk"
+
+
+@pytest.fixture(autouse=True)
+def in_scratch_folder(tmp_path, monkeypatch):
+    """Each test runs in a folder of its own: a name list is also looked for in the
+    current folder, and extraction writes there by default."""
+    monkeypatch.chdir(tmp_path)

@@ -20,7 +20,7 @@ def test_extractall_writes_what_quarrow_writes(tmp_path):
         path = archive.extract("folder1/file1.dat", tmp_path / "one")
         assert path == os.path.join(str(tmp_path / "one"), "folder1", "file1.dat")
         assert open(path, "rb").read() == expected["folder1/file1.dat"]
-        os.chdir(tmp_path / "one")
+        os.chdir(tmp_path / "one")  # the default folder
         archive.extractall(members=["empty.txt", archive.getinfo("folder0/file0.dat")])
     assert sorted(tree_of(tmp_path / "one")) == ["empty.txt", "folder0/file0.dat", "folder1/file1.dat"]
 
