@@ -1,7 +1,6 @@
 """The module's figures (run by python_bench.sh): python_bench.py ARCHIVE VDK_TEST_SECONDS."""
 
 import os
-import resource
 import subprocess
 import sys
 import threading
@@ -77,15 +76,19 @@ if not os.path.exists(large):
     os.remove("large/large.txt")
 
 STREAM = """
-import resource, sys, quarrow
-archive = quarrow.VdkFile(sys.argv[1], names=sys.argv[2])
-if sys.argv[3] == "stream":
-    with archive.open(0) as stream:
-        total = 0
-        while piece := stream.read(65536):
-            total += len(piece)
-    assert total == archive.infolist()[0].file_size
-print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+import sys
+if sys.argv[3] != "bare":
+    import quarrow
+    archive = quarrow.VdkFile(sys.argv[1], names=sys.argv[2])
+    if sys.argv[3] == "stream":
+        with archive.open(0) as stream:
+            total = 0
+            while piece := stream.read(65536):
+                total += len(piece)
+        assert total == archive.infolist()[0].file_size
+# The high-water mark of this program's own memory (ru_maxrss would count the
+# benchmark's, which it was forked from).
+print(next(line.split()[1] for line in open("/proc/self/status") if line.startswith("VmHWM:")))
 """
 
 
@@ -94,7 +97,7 @@ def peak_kib(mode):
                               capture_output=True).stdout)
 
 
-idle, streamed = peak_kib("idle"), peak_kib("stream")
-print(f"streaming a 512 MiB entry:      peak {streamed / 1024:6.1f} MiB, {(streamed - idle) / 1024:5.1f} MiB above "
-      f"the interpreter with the archive open ({idle / 1024:.1f} MiB; target <= 32 MiB)")
-print(f"(resource: {resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024} MiB in this benchmark process)")
+bare, idle, streamed = peak_kib("bare"), peak_kib("idle"), peak_kib("stream")
+print(f"streaming a 512 MiB entry:      peak {streamed / 1024:6.1f} MiB = {(streamed - bare) / 1024:5.1f} MiB above the "
+      f"interpreter's own {bare / 1024:.1f} MiB (target <= 32 MiB; {(idle - bare) / 1024:.1f} MiB with the archive "
+      "open and nothing read)")

@@ -8,7 +8,7 @@
 #   bench/python_bench.sh [WORK_FOLDER]
 set -euo pipefail
 source "$(dirname "$0")/mixed_archive.sh" "$@"
-cmake --build --preset default --target _quarrow >/dev/null
+(cd "$root" && cmake --build --preset default --target _quarrow >/dev/null)
 export PYTHONPATH="$root/build/default/python" PYTHONDONTWRITEBYTECODE=1
 python=/usr/bin/python3
 
