@@ -97,13 +97,11 @@ This package holds the static library, its C++ headers, a CMake package
 
 if(QUARROW_PYTHON_MODULE)
   # The native part is built for this interpreter's version alone.
-  execute_process(COMMAND ${QUARROW_PYTHON} -c "import sys; print('%d.%d' % sys.version_info[:2])"
-                  OUTPUT_VARIABLE quarrow_python_version OUTPUT_STRIP_TRAILING_WHITESPACE)
-  string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\2" quarrow_python_minor "${quarrow_python_version}")
+  string(REGEX REPLACE "^[0-9]+\\." "" quarrow_python_minor "${QUARROW_PYTHON_VERSION}")
   math(EXPR quarrow_python_next "${quarrow_python_minor} + 1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quarrow)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= ${quarrow_python_version}~), python3 (<< 3.${quarrow_python_next})")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= ${QUARROW_PYTHON_VERSION}~), python3 (<< 3.${quarrow_python_next})")
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python module for Valdrekka data archives
 This module opens the data archives (.vdk) of the game Valdrekka the way
 zipfile opens ZIP archives: VdkFile lists, reads, streams, checks and

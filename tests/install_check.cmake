@@ -22,6 +22,16 @@ execute_process(COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/completion_check.sh
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the installed bash completion does not complete as it should")
 endif()
+# The Python module, where it was built: Debian's interpreter imports it from the
+# folder it looks in below such a prefix.
+if(PYTHON)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${PREFIX}/lib/python${PYTHON_VERSION}/dist-packages
+                          PYTHONDONTWRITEBYTECODE=1 ${PYTHON} -c "import quarrow; print(quarrow.__file__)"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE imported OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT result EQUAL 0 OR NOT imported MATCHES "^${PREFIX}/")
+    message(FATAL_ERROR "the installed Python module does not import from ${PREFIX}: ${imported}")
+  endif()
+endif()
 if(NOT SOURCE_DIR)
   return()
 endif()
