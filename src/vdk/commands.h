@@ -57,6 +57,7 @@ struct PackCommandOptions {
     bool quiet = false;
     std::string progress = "auto";
     unsigned threads = 0;  // 0: one per core
+    bool dryRun = false;   // the plan on standard output, nothing written
 };
 
 int RunList(const CommonOptions& common, const ListOptions& options);

@@ -190,8 +190,10 @@ int RunVdk(int argc, char** argv) {
     packCommand->add_option("-l,--list", pack.pack.ListPath,
                             "The name list: line N is entry N's path below the folder (required but for mac-shareware, "
                             "whose entries are then the files named N.ext)");
-    packCommand->add_option("-o,--output", pack.pack.OutputPath, "The archive to write; it appears only once complete")
-        ->required();
+    packCommand->add_option("-o,--output", pack.pack.OutputPath,
+                            "The archive to write; it appears only once complete (required but with --dry-run)");
+    packCommand->add_flag("--dry-run", pack.dryRun,
+                          "Print which file each entry comes from, and the notes; write nothing");
     packCommand->add_option("--name-encoding", pack.pack.NameEncoding,
                             "The character set of the list's lines: files are looked for under the UTF-8 names "
                             "that vdk extract with the same --name-encoding writes");
@@ -254,6 +256,8 @@ int RunVdk(int argc, char** argv) {
             if (mac && compress)
                 throw CLI::ValidationError("mac-shareware archives hold their entries raw: --compress does not apply");
             if (!mac && pack.pack.ListPath.empty()) throw CLI::ValidationError("--list is required for this edition");
+            if (!pack.dryRun && pack.pack.OutputPath.empty())
+                throw CLI::ValidationError("--output is required (or --dry-run, which writes nothing)");
             pack.pack.Compress = !mac && !store;
             pack.pack.Level = level == "best" ? CompressionLevel::Best : CompressionLevel::Fast;
         }

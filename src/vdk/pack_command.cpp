@@ -40,6 +40,25 @@ std::string Bytes(std::uint64_t n) {
     return std::to_string(n) + (n == 1 ? " byte" : " bytes") + (n < 1024 ? "" : " (" + HumanSize(n) + ")");
 }
 
+// The plan: "#N FILE" for each entry, "#N absent" for one without a file; the
+// notes and a count on standard error.
+int DryRun(const PackPlan& plan, std::size_t present, std::uint64_t total, Output& output) {
+    std::string lines;
+    for (std::size_t i = 0; i < plan.Entries.size(); ++i) {
+        const PlannedEntry& entry = plan.Entries[i];
+        lines
+            .append(EscapeControls(
+                EntryLabel(static_cast<std::uint32_t>(i), entry.Present ? Normal(entry.Source) : "absent")))
+            .append(1, '\n');
+    }
+    output.Data(lines);
+    output.Flush();
+    for (const auto& note : plan.Notes) output.Note(note);
+    output.Note("nothing written (--dry-run): " + Counted(plan.Entries.size(), "entry", "entries") + ", " +
+                Counted(present, "file", "files") + ", " + Bytes(total));
+    return 0;
+}
+
 }  // namespace
 
 int RunPack(const PackCommandOptions& options) {
@@ -60,13 +79,14 @@ int RunPack(const PackCommandOptions& options) {
         for (const auto& note : plan.Notes) output.Note(note);
         throw CannotRun("no file to pack in " + options.pack.InputFolder + ": no archive written");
     }
-    PackOptions packing = options.pack;
-    packing.Threads = ThreadsFor(options.threads);
     std::uint64_t total = 0;
     for (const PlannedEntry& entry : plan.Entries) {
         std::error_code error;
         if (entry.Present) total += std::filesystem::file_size(entry.Source, error);
     }
+    if (options.dryRun) return DryRun(plan, present, total, output);
+    PackOptions packing = options.pack;
+    packing.Threads = ThreadsFor(options.threads);
     ProgressLine progress(ProgressWanted(options.progress), total, "packing: ", present);
     packing.Progress = [&](std::uint64_t bytes, std::size_t entries) { progress.Reach(bytes, entries); };
     PackSummary summary = WriteArchive(packing, plan);

@@ -251,11 +251,36 @@ TEST_F(Packing, EveryLeftOutFileIsANoteAndNoFileAtAllIsAnError) {
     EXPECT_FALSE(std::filesystem::exists(folder / "pc.vdk"));
 }
 
+TEST_F(Packing, DryRunPrintsThePlanAndWritesNothing) {
+    folder.Write("in/maps/north.map", "north");
+    folder.Write("in/b.txt", "bee");
+    folder.Write("in/stray.txt", "no line names it");
+    folder.Write("list.txt", "b.txt\r\nmissing.txt\r\nmaps\\north.map\r\n");
+    auto run = Pack({"-e", "pc-retail", "-i", "in", "-l", "list.txt", "--dry-run"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "#0 in/b.txt\n#1 absent\n#2 in/maps/north.map\n");
+    EXPECT_NE(run.err.find("missing.txt"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vdk: in/stray.txt is left out: no name list line names it\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("vdk: nothing written (--dry-run): 3 entries, 2 files, 8 bytes\n"), std::string::npos)
+        << run.err;
+    // With -o too, nothing appears, not even a temporary file.
+    run = Pack({"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk", "--dry-run", "-q"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(FilesBelow(folder.Path()).size(), 4u);
+    // Without either, the command cannot run.
+    run = Pack({"-e", "pc-retail", "-i", "in", "-l", "list.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--output is required (or --dry-run, which writes nothing)"), std::string::npos) << run.err;
+}
+
 TEST_F(Packing, HelpDocumentsEveryOption) {
     auto run = Pack({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--edition", "--input", "--list", "--output", "--store", "--compress", "--level",
-                               "--help", "demo", "pc-shareware", "pc-retail", "mac-shareware", "fast", "best"})
+    for (const char* option :
+         {"--edition", "--input", "--list", "--output", "--dry-run", "--store", "--compress", "--level", "--help",
+          "demo", "pc-shareware", "pc-retail", "mac-shareware", "fast", "best"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     ProgramOptions options;
     run = RunProgram(VdkBinary(), {"--version"}, options);
