@@ -2,13 +2,18 @@
 // than a copy holds, and the best level's trees find the longest there is.
 #include "pack/match_finders.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "decode/decompress.h"
+#include "pack/window_encoder.h"
+#include "platform/file_stream.h"
 #include "quarrow/lz_encoder.h"
 #include "support/archive_builder.h"
 #include "support/memory_streams.h"
 #include "support/sample_data.h"
+#include "support/temp_folder.h"
 
 namespace quarrow::testing {
 namespace {
@@ -47,8 +52,9 @@ void ExpectReal(const Bytes& data, std::size_t at, const Match& match) {
 TEST(MatchFinders, TreesFindTheLongestMatchAndChainsOnlyRealOnes) {
     for (std::uint32_t seed : {1u, 2u}) {
         const Bytes data = Mixed(2500, seed);
-        encoding::TreeFinder trees(data);
-        encoding::ChainFinder chains(data);
+        const encoding::InputWindow window(data);
+        encoding::TreeFinder trees(window);
+        encoding::ChainFinder chains(window);
         for (std::size_t at = 0; at < data.size(); ++at) {
             Match best = trees.FindAndInsert(at);
             ExpectReal(data, at, best);
@@ -73,6 +79,41 @@ TEST(MatchFinders, LargeInputsRoundTripAtBothLevels) {
         DecompressEntry(source, sink, static_cast<std::uint32_t>(stream.size() + 4),
                         static_cast<std::uint32_t>(data.size()), cells);
         EXPECT_TRUE(sink.Bytes() == data);
+    }
+}
+
+// An entry read from its file a window at a time encodes to exactly the stream of
+// the same bytes in memory: the window slides at every size, at the optimal
+// parse's block boundaries and past them.
+TEST(MatchFinders, AFileReadAWindowAtATimeEncodesToTheSameStream) {
+    TempFolder folder;
+    const Bytes whole = Mixed(700000, 5);  // about 3 MiB
+    const std::size_t block = std::size_t{1} << 20;
+    for (std::size_t size : {std::size_t{1}, std::size_t{4097}, block - 1, block + 4097, whole.size()}) {
+        const Bytes data(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        folder.Write("entry", ToString(data));
+        for (auto level : {CompressionLevel::Fast, CompressionLevel::Best}) {
+            auto file = FileStream::OpenRead((folder / "entry").string());
+            encoding::InputWindow window(*file, data.size(), encoding::EncoderWindowBytes());
+            auto stream = encoding::EncodeWithin(window, level, std::numeric_limits<std::size_t>::max());
+            ASSERT_TRUE(stream.has_value());
+            EXPECT_TRUE(*stream == LzEncode(data, level)) << size << " bytes, level " << static_cast<int>(level);
+        }
+    }
+}
+
+// The encoding of an entry that will not shrink stops once it cannot; one that
+// does is the whole stream.
+TEST(MatchFinders, EncodingStopsOnceTheStreamOutgrowsItsLimit) {
+    for (auto level : {CompressionLevel::Fast, CompressionLevel::Best}) {
+        const Bytes noise = NoiseData(300000, 9);
+        encoding::InputWindow noisy(noise);
+        EXPECT_FALSE(encoding::EncodeWithin(noisy, level, noise.size() - 1).has_value());
+        const Bytes text = TextLikeData(300000, 9);
+        encoding::InputWindow textual(text);
+        auto stream = encoding::EncodeWithin(textual, level, text.size() - 1);
+        ASSERT_TRUE(stream.has_value());
+        EXPECT_TRUE(*stream == LzEncode(text, level));
     }
 }
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <span>
 
 #include "archive/layout.h"
+#include "pack/window_encoder.h"
 #include "platform/file_stream.h"
 #include "quarrow/entry_paths.h"
 #include "quarrow/failure.h"
@@ -19,15 +19,6 @@ using layout::kLargestMacEntry;
 void PutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, bool bigEndian) {
     if (bigEndian) layout::StoreBigEndian32(value, bytes.data() + at);
     else layout::StoreLittleEndian32(value, bytes.data() + at);
-}
-
-// Left unfilled before the read: filling a large buffer costs as much as reading it.
-std::unique_ptr<std::uint8_t[]> ReadWhole(FileStream& file, std::uint32_t& size) {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    const auto expected = static_cast<std::size_t>(file.Size());
-    OrOutOfMemory([&] { bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(expected, 1)); });
-    size = static_cast<std::uint32_t>(file.Read(bytes.get(), expected));
-    return bytes;
 }
 
 class Writer {
@@ -81,20 +72,16 @@ public:
     }
 
 private:
-    // What an entry puts in the archive: its file's bytes, or their encoding.
+    // What an entry puts in the archive: its encoding, or (stored, and Mac) the
+    // file's bytes, which are copied from the file when the entry's turn comes and
+    // are never held.
     struct EntryBytes {
-        std::unique_ptr<std::uint8_t[]> file;  // held only while it is stored
         std::vector<std::uint8_t> stream;
         std::uint32_t size = 0;
         bool compressed = false;
-
-        std::span<const std::uint8_t> Bytes() const {
-            if (compressed) return stream;
-            return {file.get(), size};
-        }
     };
 
-    // Runs on any thread: reads only the entry's own file.
+    // Runs on any thread: reads only the entry's own file, a window at a time.
     EntryBytes Prepare(std::size_t i) const {
         const PlannedEntry& entry = entries_[i];
         if (!entry.Present) return {};
@@ -102,13 +89,13 @@ private:
         const std::uint64_t largest = mac_ ? kLargestMacEntry : layout::kLargestUnpackedSize;
         if (file->Size() > largest) TooLarge(i, entry, file->Size(), largest);
         EntryBytes prepared;
-        prepared.file = ReadWhole(*file, prepared.size);
-        if (!mac_ && options_.Compress) {
-            std::vector<std::uint8_t> stream = LzEncode(prepared.Bytes(), options_.Level);
-            if (stream.size() < prepared.size) {
-                prepared.stream = std::move(stream);
+        prepared.size = static_cast<std::uint32_t>(file->Size());
+        if (!mac_ && options_.Compress && prepared.size > 0) {
+            // An entry that does not shrink is stored: its encoding stops as soon as it cannot.
+            encoding::InputWindow input(*file, prepared.size, encoding::EncoderWindowBytes());
+            if (auto stream = encoding::EncodeWithin(input, options_.Level, prepared.size - std::size_t{1})) {
+                prepared.stream = std::move(*stream);
                 prepared.compressed = true;
-                prepared.file.reset();
             }
         }
         return prepared;
@@ -133,11 +120,14 @@ private:
             // The size only marks the entry present: its extent runs to the next offset,
             // so an empty file keeps a size of 1 and still comes back empty.
             PutWord(head_, slot + 4, std::max<std::uint32_t>(1, prepared.size), true);
+            auto file = FileStream::OpenRead(entry.Source);
+            std::uint8_t first[4] = {};
+            file->ReadAt(0, first, sizeof first);
             std::string expected =
-                std::to_string(i) + GuessExtension(static_cast<std::uint32_t>(i), prepared.file.get(), prepared.size);
+                std::to_string(i) + GuessExtension(static_cast<std::uint32_t>(i), first, prepared.size);
             if (std::filesystem::path(entry.Source).filename().string() != expected)
                 summary_.Notes.push_back(entry.Source + " is extracted as " + expected);
-            Append(out, prepared.file.get(), prepared.size);
+            CopyStored(out, *file, prepared.size);
             return;
         }
 
@@ -146,7 +136,25 @@ private:
         std::uint8_t headerBytes[4];
         layout::StoreLittleEndian32(header, headerBytes);
         Append(out, headerBytes, sizeof headerBytes);
-        Append(out, prepared.Bytes().data(), prepared.Bytes().size());
+        if (prepared.compressed) Append(out, prepared.stream.data(), prepared.stream.size());
+        else CopyStored(out, *FileStream::OpenRead(entry.Source), prepared.size);
+    }
+
+    // The file's first `size` bytes, copied by the system where it can.
+    void CopyStored(FileStream& out, const FileStream& file, std::uint32_t size) {
+        if (position_ + size > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
+        std::uint64_t done = 0;
+        while (done < size) {
+            const std::uint64_t copied = file.CopyRangeTo(out, done, size - done);
+            if (copied == 0) break;
+            done += copied;
+        }
+        if (done < size) {
+            if (file.Size() < size) Raise<EPackError>(file.Path() + " changed while it was packed");
+            if (out.OutOfSpace()) Raise<EDiskFull>("Disk full writing " + options_.OutputPath);
+            Raise<EPackError>("cannot write " + options_.OutputPath);
+        }
+        position_ += size;
     }
 
     // Stored entries keep their size, so an archive too large for the format is

@@ -1,14 +1,18 @@
 #include "quarrow/lz_encoder.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "archive/layout.h"
 #include "pack/match_finders.h"
+#include "pack/window_encoder.h"
 
 namespace quarrow {
 namespace {
 
+using encoding::InputWindow;
+using encoding::kReach;
 using encoding::Match;
 using layout::kShortestCopy;
 
@@ -17,15 +21,21 @@ constexpr std::uint32_t kLiteralBits = 9;
 constexpr std::uint32_t kCopyBits = 17;
 // Optimal parsing works on blocks, so that memory does not grow with the entry.
 constexpr std::size_t kParseBlock = 1 << 20;
+// What the finders read ahead of a position: the longest copy, and a hash key
+// eight bytes long at each position inside it.
+constexpr std::size_t kLookahead = 64;
 
-// Items into a buffer of the worst case's size (every item a literal), eight
-// items to a control byte. The buffer is left unfilled, so that only the pages
-// the stream reaches are ever touched.
+// Items into a buffer, eight items to a control byte, up to a limit: the worst
+// case's size (every item a literal) or less. The buffer is left unfilled, so that
+// only the pages the stream reaches are ever touched.
 class GroupWriter {
 public:
-    explicit GroupWriter(std::size_t inputSize)
-        : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(inputSize + inputSize / 8 + 1)), next_(buffer_.get()) {
-    }
+    GroupWriter(std::size_t inputSize, std::size_t limit)
+        : room_(std::min(inputSize + inputSize / 8 + 1, limit) + kGroupBytes),
+          buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(room_)), next_(buffer_.get()), limit_(limit) {}
+
+    // The stream has grown past the limit: the rest is not worth encoding.
+    bool Over() const { return static_cast<std::size_t>(next_ - buffer_.get()) > limit_; }
 
     void Literal(std::uint8_t byte) {
         Item(true);
@@ -52,17 +62,25 @@ private:
         ++bit_;
     }
 
+    // What one item may add past the limit before Over() is asked again: a control
+    // byte and a copy.
+    static constexpr std::size_t kGroupBytes = 3;
+
+    std::size_t room_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::uint8_t* next_;
+    std::size_t limit_;
     std::uint8_t* control_ = nullptr;
     int bit_ = 8;
 };
 
-void EncodeGreedy(std::span<const std::uint8_t> data, GroupWriter& writer) {
+void EncodeGreedy(InputWindow& data, GroupWriter& writer) {
     encoding::ChainFinder finder(data);
     std::size_t at = 0;
-    while (at < data.size()) {
-        Match match = finder.Find(at, data.size());
+    while (at < data.Size() && !writer.Over()) {
+        // The candidates within reach behind, the longest copy and a hash key ahead.
+        data.Hold(at - std::min(at, kReach), at + kLookahead);
+        Match match = finder.Find(at, data.Size());
         if (match.length >= kShortestCopy) {
             writer.Copy(match.source, match.length);
             for (std::size_t k = 0; k < match.length; ++k) finder.Insert(at + k);
@@ -79,13 +97,14 @@ void EncodeGreedy(std::span<const std::uint8_t> data, GroupWriter& writer) {
 // through the block by literals and copies of any length up to that match. A
 // shorter copy from the same source is a match too, so the longest is all the
 // parse needs.
-void EncodeOptimal(std::span<const std::uint8_t> data, GroupWriter& writer) {
+void EncodeOptimal(InputWindow& data, GroupWriter& writer) {
     encoding::TreeFinder finder(data);
     std::vector<Match> matches;
     std::vector<std::uint32_t> cost;
     std::vector<std::uint8_t> step;
-    for (std::size_t start = 0; start < data.size(); start += kParseBlock) {
-        std::size_t end = std::min(data.size(), start + kParseBlock);
+    for (std::size_t start = 0; start < data.Size() && !writer.Over(); start += kParseBlock) {
+        std::size_t end = std::min(data.Size(), start + kParseBlock);
+        data.Hold(start - std::min(start, kReach), end + kLookahead);
         std::size_t n = end - start;
         matches.assign(n, {});
         for (std::size_t at = start; at < end; ++at) {
@@ -105,7 +124,7 @@ void EncodeOptimal(std::span<const std::uint8_t> data, GroupWriter& writer) {
                 }
             }
         }
-        for (std::size_t i = 0; i < n;) {
+        for (std::size_t i = 0; i < n && !writer.Over();) {
             if (step[i] == 1) {
                 writer.Literal(data[start + i]);
                 ++i;
@@ -119,11 +138,23 @@ void EncodeOptimal(std::span<const std::uint8_t> data, GroupWriter& writer) {
 
 }  // namespace
 
-std::vector<std::uint8_t> LzEncode(std::span<const std::uint8_t> data, CompressionLevel level) {
-    GroupWriter writer(data.size());
-    if (level == CompressionLevel::Best) EncodeOptimal(data, writer);
-    else EncodeGreedy(data, writer);
+namespace encoding {
+
+std::size_t EncoderWindowBytes() { return kParseBlock + kReach + kLookahead; }
+
+std::optional<std::vector<std::uint8_t>> EncodeWithin(InputWindow& input, CompressionLevel level, std::size_t limit) {
+    GroupWriter writer(input.Size(), limit);
+    if (level == CompressionLevel::Best) EncodeOptimal(input, writer);
+    else EncodeGreedy(input, writer);
+    if (writer.Over()) return std::nullopt;
     return writer.Stream();
+}
+
+}  // namespace encoding
+
+std::vector<std::uint8_t> LzEncode(std::span<const std::uint8_t> data, CompressionLevel level) {
+    InputWindow input(data);
+    return *encoding::EncodeWithin(input, level, std::numeric_limits<std::size_t>::max());
 }
 
 }  // namespace quarrow

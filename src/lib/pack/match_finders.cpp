@@ -9,7 +9,7 @@ using layout::kShortestCopy;
 
 }  // namespace
 
-ChainFinder::ChainFinder(std::span<const std::uint8_t> data)
+ChainFinder::ChainFinder(const InputWindow& data)
     : data_(data), heads_(std::size_t{1} << kChainHashBits, kNone), previous_(kSlots, kNone),
       latest4_(std::size_t{1} << kShortHashBits, kNone), latest3_(std::size_t{1} << kShortHashBits, kNone) {}
 
@@ -17,13 +17,13 @@ Match ChainFinder::Find(std::size_t at, std::size_t limit) const {
     Match best;
     const std::size_t longest = std::min(kLongestCopy, limit - at);
     if (longest < kShortestCopy) return best;
-    const std::uint8_t* here = data_.data() + at;
-    if (at + 8 <= data_.size()) {
+    const std::uint8_t* here = data_.At(at);
+    if (at + 8 <= data_.Size()) {
         int depth = kDepth;
         for (std::uint32_t candidate = heads_[ChainHash(at)]; candidate != kNone && depth-- > 0;
              candidate = previous_[candidate % kSlots]) {
             if (at - candidate > kReach) break;
-            const std::uint8_t* there = data_.data() + candidate;
+            const std::uint8_t* there = data_.At(candidate);
             // Only a candidate that goes on past the best so far can beat it.
             if (there[best.length] != here[best.length]) continue;
             std::size_t length = CommonLength(there, here, 0, longest);
@@ -34,10 +34,10 @@ Match ChainFinder::Find(std::size_t at, std::size_t limit) const {
         }
     }
     if (best.length < kChainBytes) {
-        std::uint32_t shorter[] = {at + 4 <= data_.size() ? latest4_[Hash4(at)] : kNone, latest3_[Hash3(at)]};
+        std::uint32_t shorter[] = {at + 4 <= data_.Size() ? latest4_[Hash4(at)] : kNone, latest3_[Hash3(at)]};
         for (std::uint32_t candidate : shorter) {
             if (candidate == kNone || at - candidate > kReach) continue;
-            std::size_t length = CommonLength(data_.data() + candidate, here, 0, longest);
+            std::size_t length = CommonLength(data_.At(candidate), here, 0, longest);
             if (length > best.length) best = {length, candidate};
         }
     }
@@ -46,27 +46,27 @@ Match ChainFinder::Find(std::size_t at, std::size_t limit) const {
 }
 
 void ChainFinder::Insert(std::size_t at) {
-    if (at + kShortestCopy > data_.size()) return;
+    if (at + kShortestCopy > data_.Size()) return;
     const auto position = static_cast<std::uint32_t>(at);
     latest3_[Hash3(at)] = position;
-    if (at + 4 > data_.size()) return;
+    if (at + 4 > data_.Size()) return;
     latest4_[Hash4(at)] = position;
     // The last few positions have too few bytes for a chain's key: their copies
     // are shorter than it anyway.
-    if (at + 8 > data_.size()) return;
+    if (at + 8 > data_.Size()) return;
     std::size_t hash = ChainHash(at);
     previous_[at % kSlots] = heads_[hash];
     heads_[hash] = position;
 }
 
-TreeFinder::TreeFinder(std::span<const std::uint8_t> data)
+TreeFinder::TreeFinder(const InputWindow& data)
     : data_(data), roots_(std::size_t{1} << 16, kNone), children_(2 * kSlots, kNone) {}
 
 Match TreeFinder::FindAndInsert(std::size_t at) {
-    const std::size_t longest = std::min(kLongestCopy, data_.size() - at);
+    const std::size_t longest = std::min(kLongestCopy, data_.Size() - at);
     // Keys are kLongestCopy bytes long: the last positions stay out of the trees.
     if (longest < kLongestCopy) return Scan(at, longest);
-    const std::uint8_t* here = data_.data() + at;
+    const std::uint8_t* here = data_.At(at);
     const std::uint32_t key = std::uint32_t{here[0]} | std::uint32_t{here[1]} << 8 | std::uint32_t{here[2]} << 16;
     const std::size_t root = (key * 2654435761u) >> 16;
     std::uint32_t candidate = roots_[root];
@@ -77,7 +77,7 @@ Match TreeFinder::FindAndInsert(std::size_t at) {
     std::size_t beforeLength = 0, afterLength = 0;  // what every node left in each subtree shares with `at`
     Match best;
     while (candidate != kNone && at - candidate <= kReach) {
-        const std::uint8_t* there = data_.data() + candidate;
+        const std::uint8_t* there = data_.At(candidate);
         std::uint32_t* links = &children_[2 * (candidate % kSlots)];
         std::size_t length = CommonLength(there, here, std::min(beforeLength, afterLength), longest);
         if (length > best.length) {
@@ -112,7 +112,7 @@ Match TreeFinder::Scan(std::size_t at, std::size_t longest) const {
     Match best;
     if (longest < kShortestCopy) return best;
     for (std::size_t candidate = at > kReach ? at - kReach : 0; candidate < at; ++candidate) {
-        std::size_t length = CommonLength(data_.data() + candidate, data_.data() + at, 0, longest);
+        std::size_t length = CommonLength(data_.At(candidate), data_.At(at), 0, longest);
         if (length > best.length) best = {length, candidate};
     }
     if (best.length < kShortestCopy) return {};

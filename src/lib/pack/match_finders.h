@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/layout.h"
+#include "pack/input_window.h"
 
 namespace quarrow::encoding {
 
@@ -60,7 +61,7 @@ inline std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, st
 // four and of three bytes for the short copies that the chains do not hold.
 class ChainFinder {
 public:
-    explicit ChainFinder(std::span<const std::uint8_t> data);
+    explicit ChainFinder(const InputWindow& data);
 
     // A long enough match for `at` ending by `limit`: the longest of the
     // candidates searched, or the first of kEnoughLength bytes or more.
@@ -75,19 +76,17 @@ private:
     static constexpr int kShortHashBits = 12;
 
     std::size_t ChainHash(std::size_t at) const {
-        std::uint64_t key = Load64(data_.data() + at) << (64 - 8 * kChainBytes);
+        std::uint64_t key = Load64(data_.At(at)) << (64 - 8 * kChainBytes);
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kChainHashBits));
     }
-    std::size_t Hash4(std::size_t at) const {
-        return (Load32(data_.data() + at) * 2654435761u) >> (32 - kShortHashBits);
-    }
+    std::size_t Hash4(std::size_t at) const { return (Load32(data_.At(at)) * 2654435761u) >> (32 - kShortHashBits); }
     std::size_t Hash3(std::size_t at) const {
         std::uint32_t key =
             std::uint32_t{data_[at]} | std::uint32_t{data_[at + 1]} << 8 | std::uint32_t{data_[at + 2]} << 16;
         return (key * 2654435761u) >> (32 - kShortHashBits);
     }
 
-    std::span<const std::uint8_t> data_;
+    const InputWindow& data_;
     std::vector<std::uint32_t> heads_;
     std::vector<std::uint32_t> previous_;  // by position modulo 2 * kReach
     std::vector<std::uint32_t> latest4_;
@@ -102,7 +101,7 @@ private:
 // longest there is.
 class TreeFinder {
 public:
-    explicit TreeFinder(std::span<const std::uint8_t> data);
+    explicit TreeFinder(const InputWindow& data);
 
     // The longest match for `at` (ending by the data's end), and `at` inserted.
     // Must be called for every position in order.
@@ -111,7 +110,7 @@ public:
 private:
     Match Scan(std::size_t at, std::size_t longest) const;
 
-    std::span<const std::uint8_t> data_;
+    const InputWindow& data_;
     std::vector<std::uint32_t> roots_;
     std::vector<std::uint32_t> children_;  // two by position modulo 2 * kReach
 };
