@@ -95,9 +95,9 @@ TEST(MatchFinders, AFileReadAWindowAtATimeEncodesToTheSameStream) {
         for (auto level : {CompressionLevel::Fast, CompressionLevel::Best}) {
             auto file = FileStream::OpenRead((folder / "entry").string());
             encoding::InputWindow window(*file, data.size(), encoding::EncoderWindowBytes());
-            auto stream = encoding::EncodeWithin(window, level, std::numeric_limits<std::size_t>::max());
-            ASSERT_TRUE(stream.has_value());
-            EXPECT_TRUE(*stream == LzEncode(data, level)) << size << " bytes, level " << static_cast<int>(level);
+            MemorySink stream;
+            ASSERT_TRUE(encoding::EncodeWithin(window, level, std::numeric_limits<std::size_t>::max(), stream));
+            EXPECT_TRUE(stream.Bytes() == LzEncode(data, level)) << size << " bytes, level " << static_cast<int>(level);
         }
     }
 }
@@ -108,12 +108,14 @@ TEST(MatchFinders, EncodingStopsOnceTheStreamOutgrowsItsLimit) {
     for (auto level : {CompressionLevel::Fast, CompressionLevel::Best}) {
         const Bytes noise = NoiseData(300000, 9);
         encoding::InputWindow noisy(noise);
-        EXPECT_FALSE(encoding::EncodeWithin(noisy, level, noise.size() - 1).has_value());
+        MemorySink partial;
+        EXPECT_FALSE(encoding::EncodeWithin(noisy, level, noise.size() - 1, partial));
+        EXPECT_LE(partial.Bytes().size(), noise.size() + 17);
         const Bytes text = TextLikeData(300000, 9);
         encoding::InputWindow textual(text);
-        auto stream = encoding::EncodeWithin(textual, level, text.size() - 1);
-        ASSERT_TRUE(stream.has_value());
-        EXPECT_TRUE(*stream == LzEncode(text, level));
+        MemorySink stream;
+        ASSERT_TRUE(encoding::EncodeWithin(textual, level, text.size() - 1, stream));
+        EXPECT_TRUE(stream.Bytes() == LzEncode(text, level));
     }
 }
 

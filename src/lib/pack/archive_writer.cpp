@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "archive/layout.h"
+#include "pack/spill_sink.h"
 #include "pack/window_encoder.h"
 #include "platform/file_stream.h"
 #include "quarrow/entry_paths.h"
@@ -15,6 +16,10 @@ namespace {
 
 using layout::kLargestArchive;
 using layout::kLargestMacEntry;
+
+// An entry's encoding waits for its turn in memory up to this size, beyond it in a
+// temporary file beside the archive.
+constexpr std::size_t kEncodingInMemory = 4 * std::size_t{1024 * 1024};
 
 void PutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, bool bigEndian) {
     if (bigEndian) layout::StoreBigEndian32(value, bytes.data() + at);
@@ -76,7 +81,7 @@ private:
     // file's bytes, which are copied from the file when the entry's turn comes and
     // are never held.
     struct EntryBytes {
-        std::vector<std::uint8_t> stream;
+        std::unique_ptr<SpillSink> stream;
         std::uint32_t size = 0;
         bool compressed = false;
     };
@@ -93,8 +98,10 @@ private:
         if (!mac_ && options_.Compress && prepared.size > 0) {
             // An entry that does not shrink is stored: its encoding stops as soon as it cannot.
             encoding::InputWindow input(*file, prepared.size, encoding::EncoderWindowBytes());
-            if (auto stream = encoding::EncodeWithin(input, options_.Level, prepared.size - std::size_t{1})) {
-                prepared.stream = std::move(*stream);
+            auto stream = std::make_unique<SpillSink>(options_.OutputPath + ".partial." + std::to_string(i),
+                                                      options_.OutputPath, kEncodingInMemory);
+            if (encoding::EncodeWithin(input, options_.Level, prepared.size - std::size_t{1}, *stream)) {
+                prepared.stream = std::move(stream);
                 prepared.compressed = true;
             }
         }
@@ -136,8 +143,17 @@ private:
         std::uint8_t headerBytes[4];
         layout::StoreLittleEndian32(header, headerBytes);
         Append(out, headerBytes, sizeof headerBytes);
-        if (prepared.compressed) Append(out, prepared.stream.data(), prepared.stream.size());
+        if (prepared.compressed) AppendEncoding(out, *prepared.stream);
         else CopyStored(out, *FileStream::OpenRead(entry.Source), prepared.size);
+    }
+
+    void AppendEncoding(FileStream& out, const SpillSink& stream) {
+        if (position_ + stream.Size() > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
+        if (stream.CopyTo(out) != stream.Size()) {
+            if (out.OutOfSpace()) Raise<EDiskFull>("Disk full writing " + options_.OutputPath);
+            Raise<EPackError>("cannot write " + options_.OutputPath);
+        }
+        position_ += stream.Size();
     }
 
     // The file's first `size` bytes, copied by the system where it can.

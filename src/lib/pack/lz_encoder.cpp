@@ -25,17 +25,18 @@ constexpr std::size_t kParseBlock = 1 << 20;
 // eight bytes long at each position inside it.
 constexpr std::size_t kLookahead = 64;
 
-// Items into a buffer, eight items to a control byte, up to a limit: the worst
-// case's size (every item a literal) or less. The buffer is left unfilled, so that
-// only the pages the stream reaches are ever touched.
+// Items, eight to a control byte, into a buffer that goes to the sink a chunk at
+// a time (always at a group's start, when the group before is complete), and a
+// count of what was written, so that an encoding that outgrows its limit stops.
 class GroupWriter {
 public:
-    GroupWriter(std::size_t inputSize, std::size_t limit)
-        : room_(std::min(inputSize + inputSize / 8 + 1, limit) + kGroupBytes),
-          buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(room_)), next_(buffer_.get()), limit_(limit) {}
+    GroupWriter(ByteSink& out, std::size_t limit)
+        : out_(out), limit_(limit), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kChunk + kGroupBytes)),
+          next_(buffer_.get()) {}
 
     // The stream has grown past the limit: the rest is not worth encoding.
-    bool Over() const { return static_cast<std::size_t>(next_ - buffer_.get()) > limit_; }
+    bool Over() const { return Written() > limit_; }
+    std::size_t Written() const { return flushed_ + static_cast<std::size_t>(next_ - buffer_.get()); }
 
     void Literal(std::uint8_t byte) {
         Item(true);
@@ -49,11 +50,12 @@ public:
         next_[1] = static_cast<std::uint8_t>(word >> 8);
         next_ += 2;
     }
-    std::vector<std::uint8_t> Stream() const { return {buffer_.get(), next_}; }
+    void Finish() { Flush(); }
 
 private:
     void Item(bool literal) {
         if (bit_ == 8) {
+            if (static_cast<std::size_t>(next_ - buffer_.get()) >= kChunk) Flush();
             control_ = next_++;
             *control_ = 0;
             bit_ = 0;
@@ -61,17 +63,30 @@ private:
         if (literal) *control_ |= static_cast<std::uint8_t>(1u << bit_);
         ++bit_;
     }
+    void Flush() {
+        const auto n = static_cast<std::size_t>(next_ - buffer_.get());
+        out_.Write(buffer_.get(), n);
+        flushed_ += n;
+        next_ = buffer_.get();
+    }
 
-    // What one item may add past the limit before Over() is asked again: a control
-    // byte and a copy.
-    static constexpr std::size_t kGroupBytes = 3;
+    static constexpr std::size_t kChunk = 64 * std::size_t{1024};
+    static constexpr std::size_t kGroupBytes = 1 + 8 * 2;  // a control byte and eight copies
 
-    std::size_t room_;
+    ByteSink& out_;
+    std::size_t limit_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::uint8_t* next_;
-    std::size_t limit_;
+    std::size_t flushed_ = 0;
     std::uint8_t* control_ = nullptr;
     int bit_ = 8;
+};
+
+// The stream in memory.
+class VectorSink : public ByteSink {
+public:
+    void Write(const std::uint8_t* bytes, std::size_t n) override { stream.insert(stream.end(), bytes, bytes + n); }
+    std::vector<std::uint8_t> stream;
 };
 
 void EncodeGreedy(InputWindow& data, GroupWriter& writer) {
@@ -142,19 +157,23 @@ namespace encoding {
 
 std::size_t EncoderWindowBytes() { return kParseBlock + kReach + kLookahead; }
 
-std::optional<std::vector<std::uint8_t>> EncodeWithin(InputWindow& input, CompressionLevel level, std::size_t limit) {
-    GroupWriter writer(input.Size(), limit);
+bool EncodeWithin(InputWindow& input, CompressionLevel level, std::size_t limit, ByteSink& out) {
+    GroupWriter writer(out, limit);
     if (level == CompressionLevel::Best) EncodeOptimal(input, writer);
     else EncodeGreedy(input, writer);
-    if (writer.Over()) return std::nullopt;
-    return writer.Stream();
+    if (writer.Over()) return false;
+    writer.Finish();
+    return true;
 }
 
 }  // namespace encoding
 
 std::vector<std::uint8_t> LzEncode(std::span<const std::uint8_t> data, CompressionLevel level) {
     InputWindow input(data);
-    return *encoding::EncodeWithin(input, level, std::numeric_limits<std::size_t>::max());
+    VectorSink out;
+    out.stream.reserve(data.size() / 2);
+    encoding::EncodeWithin(input, level, std::numeric_limits<std::size_t>::max(), out);
+    return std::move(out.stream);
 }
 
 }  // namespace quarrow

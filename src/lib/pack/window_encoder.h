@@ -2,10 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 #include "pack/input_window.h"
+#include "quarrow/byte_sink.h"
 #include "quarrow/lz_encoder.h"
 
 namespace quarrow::encoding {
@@ -14,9 +13,9 @@ namespace quarrow::encoding {
 // ring's reach behind it and the finders' lookahead.
 std::size_t EncoderWindowBytes();
 
-// LzEncode of the window's bytes, the same stream for the same bytes; nothing once
-// the stream grows past `limit` bytes (an entry that will not shrink is stored,
-// and encoding it on costs time and memory for nothing).
-std::optional<std::vector<std::uint8_t>> EncodeWithin(InputWindow& input, CompressionLevel level, std::size_t limit);
+// LzEncode of the window's bytes into `out` (the same stream for the same bytes);
+// false, and `out` holds a part, once the stream grows past `limit` bytes: an entry
+// that will not shrink is stored, and encoding it on costs time for nothing.
+bool EncodeWithin(InputWindow& input, CompressionLevel level, std::size_t limit, ByteSink& out);
 
 }  // namespace quarrow::encoding
