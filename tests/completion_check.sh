@@ -18,6 +18,10 @@ expect() { # expected actual
 }
 expect "list l" "$(complete_words vdk l)"
 expect "pack" "$(complete_words vdk pa)"
+expect "update" "$(complete_words vdk up)"
+expect "--remove" "$(complete_words vdk update --rem)"
+expect "--base" "$(complete_words vdk pack --ba)"
+expect "--dry-run" "$(complete_words vdk pack --dr)"
 expect "jsonl" "$(complete_words vdk list --format jsonl)"
 expect "json" "$(complete_words vdk test --format j)"
 expect "pc-shareware pc-retail" "$(complete_words vdk pack -e pc)"

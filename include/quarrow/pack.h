@@ -2,13 +2,12 @@
 // demo, PC shareware, PC retail or Mac shareware edition, so that a full extraction
 // gives exactly those files again.
 //
-// Planning decides which file each table entry comes from and collects notes for
-// the user (a missing file leaves its entry absent, a Mac file whose name an
-// extraction would not give back). Entries are read and encoded side by side on
-// as many threads as asked, a few at a time, and written in table order. Writing
-// goes to a temporary file beside the target, renamed into place once complete; on any failure the temporary file is
-// removed and an existing archive is left as it was. Failures raise EPackError
-// (and EFOpenError for an input file that cannot be read).
+// Planning decides which file each table entry comes from (or which entry of an
+// older archive, copied as it lies) and collects notes for the user (a missing file leaves its entry absent, a Mac file
+// whose name an extraction would not give back). Entries are read and encoded side by side on as many threads as asked,
+// a few at a time, and written in table order. Writing goes to a temporary file beside the target, renamed into place
+// once complete; on any failure the temporary file is removed and an existing archive is left as it was. Failures raise
+// EPackError (and EFOpenError for an input file that cannot be read).
 #pragma once
 
 #include <cstdint>
@@ -38,11 +37,22 @@ struct PackOptions {
     // If set, told the input bytes and the entries written so far, on the calling
     // thread: after each entry, and about ten times a second while it waits for one.
     std::function<void(std::uint64_t bytes, std::size_t entries)> Progress;
+    // An archive of the same edition to copy entries from (see PlannedEntry::Base);
+    // it may be OutputPath itself, which is replaced only once the new one is complete.
+    std::string BasePath;
 };
+
+// No entry of the base archive.
+inline constexpr std::uint32_t NoBaseEntry = 0xFFFFFFFF;
 
 struct PlannedEntry {
     bool Present = false;
-    std::string Source;  // the file in the input folder
+    std::string Source;  // the file in the input folder; empty: the base entry
+    // An entry of the base archive: copied as it lies, without decoding, where its
+    // bytes alone give exactly its contents, and, when Source is set too, only
+    // where they are the file's; decoded and encoded again where Source is empty
+    // and they do not.
+    std::uint32_t Base = NoBaseEntry;
 };
 
 struct PackPlan {
@@ -53,6 +63,7 @@ struct PackPlan {
 struct PackSummary {
     std::size_t Entries = 0;
     std::size_t Present = 0;
+    std::size_t Copied = 0;  // entries copied from the base archive as they lie
     std::uint64_t UnpackedBytes = 0;
     std::uint64_t ArchiveBytes = 0;
     std::vector<std::string> Notes;
@@ -64,5 +75,11 @@ PackPlan PlanEntries(const PackOptions& options);
 
 // Raises EPackError for an entry or an archive the format cannot hold.
 PackSummary WriteArchive(const PackOptions& options, const PackPlan& plan);
+
+// Marks each entry of the plan whose number the base archive (options.BasePath)
+// has as its entry of that number, so that WriteArchive copies the ones whose
+// files are unchanged. Raises EPackError for a base that cannot be read or is of
+// another edition.
+void UseBase(const PackOptions& options, PackPlan& plan);
 
 }  // namespace quarrow

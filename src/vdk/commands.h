@@ -60,6 +60,17 @@ struct PackCommandOptions {
     bool dryRun = false;   // the plan on standard output, nothing written
 };
 
+struct UpdateOptions {
+    std::string input;   // -i: the changed and added files (default: the archive's folder, as extract names it)
+    std::string list;    // -l: a new name list (default: the archive's)
+    std::string output;  // -o: the new archive (default: in place of the old)
+    std::vector<std::string> removes;
+    bool store = false;
+    CompressionLevel level = CompressionLevel::Fast;
+    bool force = false;  // carry over a damaged archive's sound entries
+    unsigned threads = 0;
+};
+
 int RunList(const CommonOptions& common, const ListOptions& options);
 int RunInfo(const CommonOptions& common, const InfoOptions& options);
 int RunTest(const CommonOptions& common, const TestOptions& options);
@@ -68,5 +79,6 @@ int RunExtract(const CommonOptions& common, const ExtractOptions& options);
 int RunMount(const CommonOptions& common, const MountCommandOptions& options);
 int RunUnmount(const std::string& mountPoint);
 int RunPack(const PackCommandOptions& options);
+int RunUpdate(const CommonOptions& common, const UpdateOptions& options);
 
 }  // namespace quarrow::vdk

@@ -82,7 +82,7 @@ std::uint64_t ParseSize(const std::string& text) {
 
 int RunVdk(int argc, char** argv) {
     CLI::App app{
-        "vdk: list, inspect, test, cat, extract, mount and pack Valdrekka data archives (.vdk).\n"
+        "vdk: list, inspect, test, cat, extract, mount, pack and update Valdrekka data archives (.vdk).\n"
         "Exit status: 0 all well, 1 something was wrong with some entries, 2 the command could not run.",
         "vdk"};
     app.set_version_flag("--version", "vdk " QUARROW_VERSION);
@@ -192,6 +192,9 @@ int RunVdk(int argc, char** argv) {
                             "whose entries are then the files named N.ext)");
     packCommand->add_option("-o,--output", pack.pack.OutputPath,
                             "The archive to write; it appears only once complete (required but with --dry-run)");
+    packCommand->add_option("--base", pack.pack.BasePath,
+                            "An older archive of the edition: entries whose files are unchanged are copied from it "
+                            "as they lie");
     packCommand->add_flag("--dry-run", pack.dryRun,
                           "Print which file each entry comes from, and the notes; write nothing");
     packCommand->add_option("--name-encoding", pack.pack.NameEncoding,
@@ -211,9 +214,38 @@ int RunVdk(int argc, char** argv) {
         ->check(NumberFrom(1, 256))
         ->type_name("N");
 
+    UpdateOptions update;
+    std::string updateLevel = "fast";
+    auto* updateCommand =
+        app.add_subcommand("update", "Write an archive anew from the old one and a folder of changed and added files");
+    AddArchiveOptions(updateCommand, common);
+    updateCommand->add_option("select", common.selects,
+                              "Only these entries' files are looked at: patterns as for list (* ** ? [...]), #N or "
+                              "#N-M; the others are copied");
+    updateCommand->add_option("-i,--input", update.input,
+                              "The folder of changed and added files (default: the archive's path without its "
+                              "extension, where vdk extract writes)");
+    updateCommand->add_option("-l,--list", update.list,
+                              "A new name list: its lines past the old table's end become new entries (default: "
+                              "the archive's list)");
+    updateCommand->add_option("-o,--output", update.output,
+                              "Write the new archive here (default: in place of the old)");
+    Repeatable(updateCommand->add_option("--remove", update.removes,
+                                         "Leave the entries that match absent (repeatable; patterns as for list)"));
+    updateCommand->add_flag("--case-sensitive", common.caseSensitive, "Patterns tell upper from lower case");
+    updateCommand->add_flag("-s,--store", update.store, "Store the files packed anew as they are");
+    updateCommand->add_option("--level", updateLevel, "fast (the default) or best, for the files packed anew")
+        ->check(OneOf({"fast", "best"}))
+        ->type_name("fast|best");
+    updateCommand->add_flag("--force", update.force,
+                            "Update a damaged archive: its sound entries are carried over, the damaged left out");
+    updateCommand->add_option("--threads", update.threads, "Threads that check and encode (default: one per core)")
+        ->check(NumberFrom(1, 256))
+        ->type_name("N");
+
     std::string helpTopic;
     auto* helpCommand = app.add_subcommand("help", "Show the help of vdk or of a command");
-    helpCommand->add_option("command", helpTopic, "list, info, test, cat, extract, mount, unmount or pack");
+    helpCommand->add_option("command", helpTopic, "list, info, test, cat, extract, mount, unmount, pack or update");
 
     std::vector<std::string> commandNames;
     for (const CLI::App* command : app.get_subcommands({})) {
@@ -227,7 +259,7 @@ int RunVdk(int argc, char** argv) {
         return CannotRunBecause(
             "unknown command '" + word + "'" + (near ? " (did you mean '" + *near + "'?)" : "") +
             "; the commands are " +
-            WordList({"list", "info", "test", "cat", "extract", "mount", "unmount", "pack", "help"}) +
+            WordList({"list", "info", "test", "cat", "extract", "mount", "unmount", "pack", "update", "help"}) +
             " (see vdk --help)");
     };
     if (argc > 1 && argv[1][0] != '-' &&
@@ -249,6 +281,7 @@ int RunVdk(int argc, char** argv) {
         extract.collisions = collisions == "rename"  ? CollisionMode::Rename
                              : collisions == "error" ? CollisionMode::Error
                                                      : CollisionMode::Warn;
+        update.level = updateLevel == "best" ? CompressionLevel::Best : CompressionLevel::Fast;
         if (packCommand->parsed()) {
             pack.pack.Edition = ParseEdition(edition);
             const bool mac = pack.pack.Edition == Edition::EditionMacShareware;
@@ -290,6 +323,7 @@ int RunVdk(int argc, char** argv) {
         if (mountCommand->parsed()) return RunMount(common, mount);
         if (unmountCommand->parsed()) return RunUnmount(unmountPoint);
         if (packCommand->parsed()) return RunPack(pack);
+        if (updateCommand->parsed()) return RunUpdate(common, update);
     } catch (const Failure& failure) {
         return CannotRunBecause(failure.Message());
     } catch (const OutputClosed&) {

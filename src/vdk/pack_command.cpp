@@ -85,6 +85,11 @@ int RunPack(const PackCommandOptions& options) {
         if (entry.Present) total += std::filesystem::file_size(entry.Source, error);
     }
     if (options.dryRun) return DryRun(plan, present, total, output);
+    if (!options.pack.BasePath.empty()) {
+        if (!FileStream::WhyNotReadable(options.pack.BasePath).empty())
+            throw CannotRun(CannotOpenMessage("archive", options.pack.BasePath));
+        UseBase(options.pack, plan);
+    }
     PackOptions packing = options.pack;
     packing.Threads = ThreadsFor(options.threads);
     ProgressLine progress(ProgressWanted(options.progress), total, "packing: ", present);
@@ -94,7 +99,10 @@ int RunPack(const PackCommandOptions& options) {
     for (const auto& note : summary.Notes) output.Note(note);
     output.Note(options.pack.OutputPath + ": " + Counted(summary.Entries, "entry", "entries") + ", " +
                 Counted(summary.Present, "file", "files") + ", " + Bytes(summary.UnpackedBytes) + " packed into " +
-                Bytes(summary.ArchiveBytes));
+                Bytes(summary.ArchiveBytes) +
+                (options.pack.BasePath.empty()
+                     ? ""
+                     : " (" + std::to_string(summary.Copied) + " entries copied from " + options.pack.BasePath + ")"));
     return 0;
 }
 

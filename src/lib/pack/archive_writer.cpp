@@ -1,13 +1,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "archive/layout.h"
+#include "pack/base_archive.h"
 #include "pack/spill_sink.h"
 #include "pack/window_encoder.h"
 #include "platform/file_stream.h"
 #include "quarrow/entry_paths.h"
 #include "quarrow/failure.h"
+#include "quarrow/file_sink.h"
 #include "quarrow/ordered_work.h"
 #include "quarrow/pack.h"
 
@@ -26,10 +29,32 @@ void PutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t val
     else layout::StoreLittleEndian32(value, bytes.data() + at);
 }
 
+// A file of the writer's own beside the archive, removed with it.
+struct TemporaryFile {
+    explicit TemporaryFile(std::string name) : path(std::move(name)) {}
+    ~TemporaryFile() {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(path), ignored);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    std::string path;
+};
+
+std::unique_ptr<BaseArchive> OpenBase(const PackOptions& options) {
+    auto base = std::make_unique<BaseArchive>(options.BasePath);
+    if (base->Opened().Edition() != options.Edition)
+        Raise<EPackError>(options.BasePath + " is a " + std::string(EditionName(base->Opened().Edition())) +
+                          " archive, not one of the edition asked for");
+    return base;
+}
+
 class Writer {
 public:
     Writer(const PackOptions& options, std::vector<PlannedEntry> entries)
-        : options_(options), entries_(std::move(entries)), mac_(options.Edition == Edition::EditionMacShareware) {}
+        : options_(options), entries_(std::move(entries)), mac_(options.Edition == Edition::EditionMacShareware) {
+        if (!options_.BasePath.empty()) base_ = OpenBase(options_);
+    }
 
     PackSummary Write(FileStream& out) {
         if (options_.Edition == Edition::EditionDemo && layout::CountLooksLikeAnIdentifier(entries_.size())) {
@@ -84,16 +109,37 @@ private:
         std::unique_ptr<SpillSink> stream;
         std::uint32_t size = 0;
         bool compressed = false;
+        std::string source;                        // the file a stored or Mac entry is copied from
+        std::optional<BaseArchive::Bytes> copied;  // or the base archive's bytes
+        std::unique_ptr<TemporaryFile> decoded;    // a base entry decoded to be packed again
     };
 
-    // Runs on any thread: reads only the entry's own file, a window at a time.
+    // Runs on any thread: reads only the entry's own file (a window at a time) or
+    // its base entry.
     EntryBytes Prepare(std::size_t i) const {
         const PlannedEntry& entry = entries_[i];
         if (!entry.Present) return {};
-        auto file = FileStream::OpenRead(entry.Source);
-        const std::uint64_t largest = mac_ ? kLargestMacEntry : layout::kLargestUnpackedSize;
-        if (file->Size() > largest) TooLarge(i, entry, file->Size(), largest);
         EntryBytes prepared;
+        if (entry.Base != NoBaseEntry && base_) {
+            if (auto bytes = base_->Copyable(entry.Base)) {
+                if (entry.Source.empty() || base_->SameAs(entry.Base, *FileStream::OpenRead(entry.Source))) {
+                    prepared.copied = bytes;
+                    prepared.size = bytes->size;
+                    return prepared;
+                }
+            } else if (entry.Source.empty()) {
+                // Its contents depend on what comes before it in the base: decoded
+                // once, then packed like a file.
+                prepared.decoded =
+                    std::make_unique<TemporaryFile>(options_.OutputPath + ".partial." + std::to_string(i) + ".entry");
+                FileSink sink(prepared.decoded->path);
+                base_->Read(entry.Base, sink);
+            }
+        }
+        prepared.source = prepared.decoded ? prepared.decoded->path : entry.Source;
+        auto file = FileStream::OpenRead(prepared.source);
+        const std::uint64_t largest = mac_ ? kLargestMacEntry : layout::kLargestUnpackedSize;
+        if (file->Size() > largest) TooLarge(i, prepared.source, file->Size(), largest);
         prepared.size = static_cast<std::uint32_t>(file->Size());
         if (!mac_ && options_.Compress && prepared.size > 0) {
             // An entry that does not shrink is stored: its encoding stops as soon as it cannot.
@@ -127,24 +173,40 @@ private:
             // The size only marks the entry present: its extent runs to the next offset,
             // so an empty file keeps a size of 1 and still comes back empty.
             PutWord(head_, slot + 4, std::max<std::uint32_t>(1, prepared.size), true);
-            auto file = FileStream::OpenRead(entry.Source);
+            if (prepared.copied) return CopyFromBase(out, *prepared.copied);
+            auto file = FileStream::OpenRead(prepared.source);
             std::uint8_t first[4] = {};
             file->ReadAt(0, first, sizeof first);
             std::string expected =
                 std::to_string(i) + GuessExtension(static_cast<std::uint32_t>(i), first, prepared.size);
-            if (std::filesystem::path(entry.Source).filename().string() != expected)
+            if (!prepared.decoded && std::filesystem::path(entry.Source).filename().string() != expected)
                 summary_.Notes.push_back(entry.Source + " is extracted as " + expected);
             CopyStored(out, *file, prepared.size);
             return;
         }
 
         PutWord(head_, slot, offset, false);
+        if (prepared.copied) return CopyFromBase(out, *prepared.copied);  // its header with it
         std::uint32_t header = prepared.size | (prepared.compressed ? layout::kCompressedFlag : 0);
         std::uint8_t headerBytes[4];
         layout::StoreLittleEndian32(header, headerBytes);
         Append(out, headerBytes, sizeof headerBytes);
         if (prepared.compressed) AppendEncoding(out, *prepared.stream);
-        else CopyStored(out, *FileStream::OpenRead(entry.Source), prepared.size);
+        else CopyStored(out, *FileStream::OpenRead(prepared.source), prepared.size);
+    }
+
+    void CopyFromBase(FileStream& out, const BaseArchive::Bytes& bytes) {
+        ++summary_.Copied;
+        if (position_ + bytes.length > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
+        const ArchiveSource& source = base_->Opened().Source();
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.length, 1 << 20)));
+        for (std::uint64_t done = 0; done < bytes.length;) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes.length - done));
+            if (source.ReadAt(bytes.offset + done, buffer.data(), n) != n)
+                Raise<EPackError>("cannot read the archive " + options_.BasePath);
+            Append(out, buffer.data(), n);
+            done += n;
+        }
     }
 
     void AppendEncoding(FileStream& out, const SpillSink& stream) {
@@ -186,9 +248,9 @@ private:
         if (total > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
     }
 
-    [[noreturn]] static void TooLarge(std::size_t i, const PlannedEntry& entry, std::uint64_t size,
+    [[noreturn]] static void TooLarge(std::size_t i, const std::string& source, std::uint64_t size,
                                       std::uint64_t largest) {
-        Raise<EPackError>("entry " + std::to_string(i) + " (" + entry.Source + ") is too large for the archive: " +
+        Raise<EPackError>("entry " + std::to_string(i) + " (" + source + ") is too large for the archive: " +
                           std::to_string(size) + " bytes, at most " + std::to_string(largest));
     }
 
@@ -206,6 +268,7 @@ private:
     }
 
     const PackOptions& options_;
+    std::unique_ptr<BaseArchive> base_;
     std::vector<PlannedEntry> entries_;
     const bool mac_;
     std::vector<std::uint8_t> head_;
@@ -215,6 +278,15 @@ private:
 };
 
 }  // namespace
+
+void UseBase(const PackOptions& options, PackPlan& plan) {
+    const std::unique_ptr<BaseArchive> base = OpenBase(options);
+    const std::uint32_t count = base->Opened().EntryCount();
+    for (std::size_t i = 0; i < plan.Entries.size() && i < count; ++i) {
+        if (plan.Entries[i].Present && base->Opened().IsPresent(static_cast<std::uint32_t>(i)))
+            plan.Entries[i].Base = static_cast<std::uint32_t>(i);
+    }
+}
 
 PackSummary WriteArchive(const PackOptions& options, const PackPlan& plan) {
     const std::string temporary = options.OutputPath + ".partial";

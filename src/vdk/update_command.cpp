@@ -1,0 +1,117 @@
+// vdk update: a new archive from an old one and a folder of changed and added
+// files. Entries whose files are not there, or not named, or unchanged, are copied
+// from the old archive as they lie; the rest are packed from their files.
+#include <filesystem>
+
+#include "commands.h"
+#include "parallel_verify.h"
+#include "progress_line.h"
+#include "text.h"
+#include "thread_count.h"
+
+namespace quarrow::vdk {
+namespace {
+
+// The old archive's damaged entries (problems that change their bytes), each
+// reported as vdk test reports it.
+std::vector<bool> DamagedEntries(Session& session, const std::string& archivePath, unsigned threads, bool force) {
+    Selection everything({}, {}, false);
+    const std::vector<ListedEntry> entries = session.Entries(everything, Session::Flags::WithoutOverlaps);
+    std::vector<EntryInfo> infos;
+    infos.reserve(entries.size());
+    for (const ListedEntry& entry : entries) infos.push_back(entry.Info);
+    std::vector<bool> damaged(session.archive().EntryCount(), false);
+    std::size_t count = 0;
+    VerifyEntries(session.archive(), session.Extents(), infos, threads,
+                  [&](std::size_t k, std::vector<EntryProblem>& problems) {
+                      bool changes = false;
+                      for (const EntryProblem& problem : problems) {
+                          if (!ChangesTheBytes(problem)) continue;
+                          changes = true;
+                          session.output().Error(EntryLabel(entries[k]) + ": " + problem.Kind + ": " + problem.Detail +
+                                                 (force ? "; left out" : ""));
+                      }
+                      if (changes) {
+                          damaged[entries[k].Info.Number] = true;
+                          ++count;
+                      }
+                  });
+    if (count > 0 && !force)
+        throw CannotRun(archivePath + " is damaged (" + Counted(count, "entry", "entries") +
+                        "): nothing written (--force carries over its sound entries)");
+    return damaged;
+}
+
+}  // namespace
+
+int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
+    Output output(common.quiet);
+    PackOptions packing;
+    PackPlan plan;
+    std::size_t oldCount = 0;
+    std::uint64_t total = 0;  // what the entries extract to, for the progress line
+    {
+        Session session(common, output);
+        const Archive& archive = session.archive();
+        oldCount = archive.EntryCount();
+        packing.Edition = archive.Edition();
+        packing.InputFolder = options.input.empty() ? OutputFolderFor(common.archive) : options.input;
+        packing.ListPath = options.list.empty() ? session.NameListPath() : options.list;
+        packing.NameEncoding = common.encoding;
+        std::error_code error;
+        if (!std::filesystem::is_directory(packing.InputFolder, error))
+            throw CannotRun("no folder " + packing.InputFolder + " to update " + common.archive +
+                            " from (-i FOLDER names it)");
+        const std::vector<bool> damaged =
+            DamagedEntries(session, common.archive, ThreadsFor(options.threads), options.force);
+
+        // Each line's file, where the folder has one; missing ones are the rule here.
+        plan = PlanEntries(packing);
+        plan.Notes.clear();
+        Selection named(common.selects, common.excludes, common.caseSensitive);
+        Selection removed(options.removes, {}, common.caseSensitive);
+        const std::size_t count = std::max<std::size_t>(plan.Entries.size(), oldCount);
+        plan.Entries.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto entry = static_cast<std::uint32_t>(i);
+            PlannedEntry& planned = plan.Entries[i];
+            const bool old = i < oldCount && archive.IsPresent(entry);
+            const std::string name = i < oldCount ? session.NameOf(entry) : planned.Source;
+            if (!options.removes.empty() && removed.Selects(entry, name)) {
+                planned = {};
+                continue;
+            }
+            const bool fromFile = planned.Present && (common.selects.empty() || named.Selects(entry, name));
+            if (fromFile) {
+                if (old && !damaged[i]) planned.Base = entry;  // copied after all where the file is the same
+                total += std::filesystem::file_size(planned.Source, error);
+            } else if (old && !damaged[i]) {
+                planned = {true, "", entry};
+                total += archive.Entry(entry).Size;
+            } else {
+                planned = {};
+            }
+        }
+        if (!common.selects.empty()) session.ReportUnmatched(named);
+    }
+
+    packing.BasePath = common.archive;
+    packing.OutputPath = options.output.empty() ? common.archive : options.output;
+    packing.Compress = packing.Edition != Edition::EditionMacShareware && !options.store;
+    packing.Level = options.level;
+    packing.Threads = ThreadsFor(options.threads);
+    ProgressLine progress(ProgressWanted(common.progress), total, "updating: ", plan.Entries.size());
+    packing.Progress = [&](std::uint64_t bytes, std::size_t entries) { progress.Reach(bytes, entries); };
+    PackSummary summary = WriteArchive(packing, plan);
+    progress.Finish();
+    for (const auto& note : summary.Notes) output.Note(note);
+    const std::size_t added = summary.Entries > oldCount ? summary.Entries - oldCount : 0;
+    output.Note(packing.OutputPath + ": " + Counted(summary.Entries, "entry", "entries") + ", " +
+                Counted(summary.Present, "file", "files") + ": " + std::to_string(summary.Copied) +
+                " copied as they were, " + std::to_string(summary.Present - summary.Copied) + " packed from " +
+                packing.InputFolder + (added > 0 ? " (" + Counted(added, "new entry", "new entries") + ")" : "") +
+                "; " + std::to_string(summary.ArchiveBytes) + " bytes");
+    return 0;
+}
+
+}  // namespace quarrow::vdk
