@@ -312,7 +312,7 @@ TEST_F(Vdk, CommandsThatCannotRunExitWith2AndSayWhy) {
         {{"lsit", "in.vdk"}, "vdk: unknown command 'lsit' (did you mean 'list'?); the commands are "},
         {{"frobnicate"},
          "vdk: unknown command 'frobnicate'; the commands are list, info, test, cat, extract, mount, "
-         "unmount, pack or help (see vdk --help)\n"},
+         "unmount, pack, update or help (see vdk --help)\n"},
         {{"help", "frobnicate"}, "vdk: unknown command 'frobnicate'; "},
         {{}, "vdk: no command given (see vdk --help)\n"},
         {{"list", "in.vdk", "#5-3"}, "vdk: #5-3: a range runs upwards (#3-5)\n"},
