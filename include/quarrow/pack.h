@@ -40,6 +40,9 @@ struct PackOptions {
     // An archive of the same edition to copy entries from (see PlannedEntry::Base);
     // it may be OutputPath itself, which is replaced only once the new one is complete.
     std::string BasePath;
+    // The caller has checked every base entry the plan copies (as vdk test checks
+    // them) and names only sound ones: they are not decoded again to be copied.
+    bool BaseChecked = false;
 };
 
 // No entry of the base archive.

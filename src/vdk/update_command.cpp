@@ -96,6 +96,7 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
     }
 
     packing.BasePath = common.archive;
+    packing.BaseChecked = true;  // its damaged entries are named by none of the plan's
     packing.OutputPath = options.output.empty() ? common.archive : options.output;
     packing.Compress = packing.Edition != Edition::EditionMacShareware && !options.store;
     packing.Level = options.level;

@@ -22,7 +22,7 @@ using layout::kLargestMacEntry;
 
 // An entry's encoding waits for its turn in memory up to this size, beyond it in a
 // temporary file beside the archive.
-constexpr std::size_t kEncodingInMemory = 4 * std::size_t{1024 * 1024};
+constexpr std::size_t kEncodingInMemory = std::size_t{4} * 1024 * 1024;
 
 void PutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, bool bigEndian) {
     if (bigEndian) layout::StoreBigEndian32(value, bytes.data() + at);
@@ -121,7 +121,7 @@ private:
         if (!entry.Present) return {};
         EntryBytes prepared;
         if (entry.Base != NoBaseEntry && base_) {
-            if (auto bytes = base_->Copyable(entry.Base)) {
+            if (auto bytes = base_->Copyable(entry.Base, options_.BaseChecked)) {
                 if (entry.Source.empty() || base_->SameAs(entry.Base, *FileStream::OpenRead(entry.Source))) {
                     prepared.copied = bytes;
                     prepared.size = bytes->size;

@@ -38,7 +38,7 @@ private:
     const FileStream& file_;
     std::uint64_t at_ = 0;
     bool same_ = true;
-    std::uint8_t buffer_[64 * 1024];
+    std::uint8_t buffer_[64 * 1024] = {};
 };
 
 }  // namespace
@@ -64,16 +64,18 @@ void BaseArchive::GiveBack(std::unique_ptr<EntryReader> reader) const {
     readers_.push_back(std::move(reader));
 }
 
-std::optional<BaseArchive::Bytes> BaseArchive::Copyable(std::uint32_t entry) const {
+std::optional<BaseArchive::Bytes> BaseArchive::Copyable(std::uint32_t entry, bool checked) const {
     if (entry >= archive_.EntryCount() || !archive_.IsPresent(entry)) return std::nullopt;
     const EntryInfo info = archive_.Entry(entry);
     if (info.Truncated || info.NegativeLength) return std::nullopt;
-    // A reader whose read was cut short by an exception is not given back.
-    std::unique_ptr<EntryReader> reader = TakeReader();
-    const std::vector<EntryProblem> problems = reader->Verify(info, extents_);
-    GiveBack(std::move(reader));
-    for (const EntryProblem& problem : problems)
-        if (problem.Kind != "overlaps") return std::nullopt;
+    if (!checked) {
+        // A reader whose read was cut short by an exception is not given back.
+        std::unique_ptr<EntryReader> reader = TakeReader();
+        const std::vector<EntryProblem> problems = reader->Verify(info, extents_);
+        GiveBack(std::move(reader));
+        for (const EntryProblem& problem : problems)
+            if (problem.Kind != "overlaps") return std::nullopt;
+    }
     Bytes bytes{info.Offset, 0, static_cast<std::uint32_t>(info.Size)};
     switch (info.Method) {
     case EntryMethod::Raw: bytes.length = info.Size; break;

@@ -35,7 +35,8 @@ public:
         std::uint64_t length = 0;
         std::uint32_t size = 0;  // what the entry extracts to
     };
-    std::optional<Bytes> Copyable(std::uint32_t entry) const;
+    // `checked`: the entry is known to be sound (not decoded again to tell).
+    std::optional<Bytes> Copyable(std::uint32_t entry, bool checked = false) const;
     // True when entry i extracts to exactly the file's bytes. Safe from several threads.
     bool SameAs(std::uint32_t entry, const FileStream& file) const;
     // Entry i's contents, as a full extraction writes them. Safe from several threads.

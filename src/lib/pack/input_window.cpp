@@ -11,13 +11,19 @@ namespace quarrow::encoding {
 InputWindow::InputWindow(std::span<const std::uint8_t> bytes) noexcept
     : size_(bytes.size()), data_(bytes.data()), held_(bytes.size()) {}
 
+namespace {
+
+// Left unfilled: reading fills it.
+std::unique_ptr<std::uint8_t[]> Unfilled(std::size_t bytes) {
+    return OrOutOfMemory(
+        [&] { return std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(bytes, 1)); });
+}
+
+}  // namespace
+
 InputWindow::InputWindow(FileStream& file, std::uint64_t size, std::size_t capacity)
     : file_(&file), size_(static_cast<std::size_t>(size)), capacity_(std::min<std::size_t>(capacity, size_)),
-      data_(nullptr), held_(0) {
-    OrOutOfMemory(
-        [&] { buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(capacity_, 1)); });
-    data_ = buffer_.get();
-}
+      buffer_(Unfilled(capacity_)), data_(buffer_.get()), held_(0) {}
 
 InputWindow::~InputWindow() = default;
 

@@ -42,8 +42,8 @@ private:
 
     FileStream* file_ = nullptr;
     std::size_t size_;
-    std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t capacity_ = 0;
+    std::unique_ptr<std::uint8_t[]> buffer_;
     const std::uint8_t* data_;  // position base_
     std::size_t base_ = 0;
     std::size_t held_;  // positions below this one are readable
