@@ -1,7 +1,7 @@
 # Sourced by the vdk benchmarks: builds quarrow and vdk, and makes the mixed archive
 # of about 300 MB (520 MiB unpacked, 4000 entries: two thirds compressed text, one
 # third stored noise) in the work folder, which it enters. Sets root, work, quarrow
-# and vdk. QUARROW_BENCH_MIB and QUARROW_BENCH_ENTRIES change the size.
+# and vdk, and defines best. QUARROW_BENCH_MIB and QUARROW_BENCH_ENTRIES change the size.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="${1:-$(mktemp -d)}"
 mib=${QUARROW_BENCH_MIB:-520}
@@ -15,3 +15,13 @@ vdk="$root/build/default/src/vdk"
 
 cd "$work"
 [ -f mixed.vdk ] || "$root/build/default/tests/bench_archive" make mixed mixed.vdk Retail.txt "$mib" "$entries"
+
+best() { # command...: the best wall seconds of five runs (bash's clock: no process to start)
+  local best="" start end t
+  for _ in 1 2 3 4 5; do
+    start=$EPOCHREALTIME; "$@" >/dev/null 2>&1; end=$EPOCHREALTIME
+    t=$(echo "$end - $start" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  echo "$best"
+}

@@ -12,16 +12,6 @@ source "$(dirname "$0")/mixed_archive.sh" "$@"
 export PYTHONPATH="$root/build/default/python" PYTHONDONTWRITEBYTECODE=1
 python=/usr/bin/python3
 
-best() { # command...: the best wall seconds of five runs
-  local best="" start end t
-  for _ in 1 2 3 4 5; do
-    start=$EPOCHREALTIME; "$@" >/dev/null; end=$EPOCHREALTIME
-    t=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-  done
-  echo "$best"
-}
-
 "$vdk" test -q --threads 1 mixed.vdk >/dev/null  # warm the page cache
 t=$(best "$vdk" test -q --threads 1 mixed.vdk)
 printf 'vdk test --threads 1:           %8.3f s\n' "$t"

@@ -11,15 +11,6 @@ changed=$(sed -n '100p' Retail.txt | tr -d '\r' | tr '\\' '/')
 rm -rf changes && mkdir -p "changes/$(dirname "$changed")"
 "$root/build/default/tests/bench_archive" data text "changes/$changed" 1 >/dev/null
 
-best() { # command...: the best wall seconds of five runs
-  local best="" start end t
-  for _ in 1 2 3 4 5; do
-    start=$EPOCHREALTIME; "$@" >/dev/null 2>&1; end=$EPOCHREALTIME
-    t=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-  done
-  echo "$best"
-}
 c=$(best cp mixed.vdk copy.vdk)
 u=$(best "$vdk" update -q mixed.vdk -i changes -o updated.vdk)
 u1=$(best "$vdk" update -q mixed.vdk -i changes -o updated.vdk --threads 1)

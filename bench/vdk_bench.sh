@@ -10,15 +10,6 @@ set -euo pipefail
 source "$(dirname "$0")/mixed_archive.sh" "$@"
 last=$("$vdk" list --format tsv mixed.vdk | tail -n 1 | cut -f7)
 
-best() { # command...: the best wall seconds of five runs (bash's clock: no process to start)
-  local best="" start end t
-  for _ in 1 2 3 4 5; do
-    start=$EPOCHREALTIME; "$@" >/dev/null; end=$EPOCHREALTIME
-    t=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-  done
-  echo "$best"
-}
 extract() { "$quarrow" mixed.vdk </dev/null; }
 vdk_extract() { "$vdk" extract mixed.vdk -o out "$@"; }
 fresh() { rm -rf mixed out; sync; }  # outside the clock: no earlier output to remove or write back
