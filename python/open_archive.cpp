@@ -6,25 +6,10 @@
 #include "failures.h"
 
 namespace quarrow::python {
-namespace {
-
-Archive OpenOrRefuse(std::unique_ptr<ArchiveSource> source, const std::string& path) {
-    const Edition edition = Archive::DetectEdition(*source);
-    try {
-        return Archive::Open(std::move(source));
-    } catch (const ERangeError&) {
-        // A demo archive has no identifier: any other file reads as one, with a count
-        // from its first bytes that is mostly absurd.
-        if (edition == Edition::EditionDemo) throw ERangeError(path + ": not a .vdk archive of a known edition");
-        throw ERangeError(path + ": its head claims a table of more than 2 GiB");
-    }
-}
-
-}  // namespace
 
 OpenArchive::OpenArchive(std::unique_ptr<ArchiveSource> source, const FileObjectSource* fileSource,
                          const std::string& path, std::optional<NameList> names, const std::string& encoding)
-    : archive_(OpenOrRefuse(std::move(source), path)), fileSource_(fileSource) {
+    : archive_(Archive::OpenExplained(std::move(source), path)), fileSource_(fileSource) {
     if (archive_.Edition() == Edition::EditionMacShareware) names.reset();
     listing_ = std::make_unique<ArchiveListing>(archive_, std::move(names), encoding);
     if (archive_.LayoutKnown()) entries_ = listing_->Entries(nullptr);

@@ -51,6 +51,11 @@ public:
     // ((count + 1) x 4 bytes) would reach 2 GiB.
     static Archive Open(const std::string& path);
     static Archive Open(std::unique_ptr<ArchiveSource> source);
+    // The same, for tools: a table that cannot be read raises ERangeError with a
+    // message for people that begins with `name`: "not a .vdk archive of a known
+    // edition" (a demo archive has no identifier, so any other file reads as one,
+    // with an absurd count) or "its head claims a table of more than 2 GiB".
+    static Archive OpenExplained(std::unique_ptr<ArchiveSource> source, const std::string& name);
 
     // The edition alone, from the first word; reads nothing else.
     static quarrow::Edition DetectEdition(const ArchiveSource& source);

@@ -17,14 +17,10 @@ Archive OpenOrCannot(const std::string& path) {
     } catch (const EFOpenError&) {
         throw CannotRun(CannotOpenMessage("archive", path));
     }
-    const Edition edition = Archive::DetectEdition(*source);
     try {
-        return Archive::Open(std::move(source));
-    } catch (const ERangeError&) {
-        // A demo archive has no identifier: any other file reads as one, with a count
-        // from its first bytes that is mostly absurd.
-        if (edition == Edition::EditionDemo) throw CannotRun(path + ": not a .vdk archive of a known edition");
-        throw CannotRun(path + ": its head claims a table of more than 2 GiB");
+        return Archive::OpenExplained(std::move(source), path);
+    } catch (const ERangeError& failure) {
+        throw CannotRun(failure.Message());
     }
 }
 

@@ -17,6 +17,17 @@ Archive Archive::Open(std::unique_ptr<ArchiveSource> source) {
     return Archive(std::move(source), std::move(table));
 }
 
+Archive Archive::OpenExplained(std::unique_ptr<ArchiveSource> source, const std::string& name) {
+    const quarrow::Edition edition = quarrow::DetectEdition(*source);
+    try {
+        return Open(std::move(source));
+    } catch (const ERangeError&) {
+        if (edition == quarrow::Edition::EditionDemo)
+            Raise<ERangeError>(name + ": not a .vdk archive of a known edition");
+        Raise<ERangeError>(name + ": its head claims a table of more than 2 GiB");
+    }
+}
+
 quarrow::Edition Archive::DetectEdition(const ArchiveSource& source) { return quarrow::DetectEdition(source); }
 
 Archive::Archive(std::unique_ptr<ArchiveSource> source, std::unique_ptr<const Table> table)
