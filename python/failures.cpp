@@ -49,15 +49,29 @@ std::map<std::string, py::object>& Classes() {
     return *classes;
 }
 
-void SetError(const std::string& className, const std::string& kind, const std::string& message) {
+py::object Made(const std::string& className, const std::string& kind, const std::string& message) {
     auto found = Classes().find(className);
     py::object type = found == Classes().end() ? Classes().at("Error") : found->second;
     py::object error = type(message);
     error.attr("kind") = kind;
-    PyErr_SetObject(type.ptr(), error.ptr());
+    return error;
+}
+
+std::string ClassNameOf(const std::string& kind) {
+    auto found = ClassOfKind().find(kind);
+    return found == ClassOfKind().end() ? "Error" : found->second;
+}
+
+void SetError(const std::string& className, const std::string& kind, const std::string& message) {
+    py::object error = Made(className, kind, message);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
 }
 
 }  // namespace
+
+py::object ErrorOf(const std::string& kind, const std::string& message) {
+    return Made(ClassNameOf(kind), kind, message);
+}
 
 void RaisePython(const char* className, const std::string& message) {
     SetError(className, className, message);
@@ -86,8 +100,7 @@ void RegisterFailures(py::module_& module) {
         try {
             if (raised) std::rethrow_exception(raised);
         } catch (const Failure& failure) {
-            auto found = ClassOfKind().find(failure.KindName());
-            SetError(found == ClassOfKind().end() ? "Error" : found->second, failure.KindName(), failure.Message());
+            SetError(ClassNameOf(failure.KindName()), failure.KindName(), failure.Message());
         }
     });
 }

@@ -13,6 +13,10 @@ namespace quarrow::python {
 // Python into its class.
 void RegisterFailures(pybind11::module_& module);
 
+// The exception a failure of that kind becomes, with its message, not raised (for
+// failures that are reported rather than raised).
+pybind11::object ErrorOf(const std::string& kind, const std::string& message);
+
 // Raises the class of that name (see failures.cpp) with the message.
 [[noreturn]] void RaisePython(const char* className, const std::string& message);
 

@@ -171,7 +171,7 @@ public:
         return problems;
     }
 
-    // (number, path written or None, kind or None, message or None) per entry.
+    // (number, path written or None, the exception it was not written for or None) per entry.
     py::list Extract(const ExtractRequest& request) {
         std::shared_ptr<OpenArchive> archive = Shared();
         std::vector<ExtractResult> results;
@@ -186,8 +186,7 @@ public:
                 return text.empty() ? py::none() : value;
             };
             out.append(py::make_tuple(result.number, optional(result.path, FileSystemText(result.path)),
-                                      optional(result.kind, py::str(result.kind)),
-                                      optional(result.message, Text(result.message))));
+                                      optional(result.kind, ErrorOf(result.kind, result.message))));
         }
         return out;
     }

@@ -216,7 +216,7 @@ class VdkFile:
         the file's path. Raises UnsafePath for a line that would leave the folder;
         a file is complete or not there."""
         info = self._member(member)
-        (_, written, _, _), = self._extract([info], path, follow_links, False, force)
+        (_, written, _), = self._extract([info], path, follow_links, False, force)
         return written
 
     def extractall(self, path=None, members=None, *, follow_links=False, keep_going=False, force=False):
@@ -232,10 +232,8 @@ class VdkFile:
         self._reading()
         infos = self._infos if members is None else [self._member(member) for member in members]
         failures = []
-        for number, _, kind, message in self._extract(infos, path, follow_links, keep_going, force):
-            if kind is not None:
-                error = getattr(_quarrow, _KIND_CLASSES.get(kind, "Error"))(message)
-                error.kind = kind
+        for number, _, error in self._extract(infos, path, follow_links, keep_going, force):
+            if error is not None:
                 failures.append(ExtractFailure(self._by_number[number], error))
         return failures
 
@@ -353,13 +351,6 @@ class VdkFile:
         state = "closed" if (self._native is None or self._native.closed) and self._writing is None else self.mode
         return f"<quarrow.VdkFile {self.filename!r} mode={state!r}>"
 
-
-_KIND_CLASSES = {
-    "ERangeError": "BadArchive", "EFOpenError": "OpenError", "EFCreateError": "CreateError",
-    "EWriteError": "WriteError", "EDiskFull": "DiskFull", "EOSError": "SystemFailure", "EWin32Error": "SystemFailure",
-    "EUnsafePath": "UnsafePath", "ENoEntry": "NoEntry", "EStringListError": "NameListError",
-    "EOutOfMemory": "OutOfMemory", "EPackError": "PackError",
-}
 
 
 def pack(folder, archive, *, edition=Edition.PC_RETAIL, names=None, level="fast", threads=None, name_encoding=None):
