@@ -5,10 +5,11 @@
 namespace quarrow::python {
 
 void SetLevel(PackOptions& options, const std::string& level) {
-    if (level == "fast") options.Level = CompressionLevel::Fast;
-    else if (level == "best") options.Level = CompressionLevel::Best;
+    if (auto named = CompressionLevelNamed(level)) options.Level = *named;
     else if (level == "store") options.Compress = false;
-    else throw pybind11::value_error("level must be \"fast\", \"best\" or \"store\", not \"" + level + "\"");
+    else
+        throw pybind11::value_error("level must be \"fastest\", \"fast\", \"best\" or \"store\", not \"" + level +
+                                    "\"");
 }
 
 Edition WritableEdition(const std::string& key) {

@@ -3,15 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace quarrow {
 
 enum class CompressionLevel {
-    Fast,  // greedy: a long match from a shallow search at each position
-    Best,  // optimal parsing: the fewest bits, over the longest match at every position
+    Fastest,  // greedy: the latest position of the same hash, the one match tried
+    Fast,     // greedy: the longest match of a shallow search at each position
+    Best,     // optimal parsing: the fewest bits, over the longest match at every position
 };
+
+// The levels by the names the programs take: "fastest", "fast" and "best".
+std::optional<CompressionLevel> CompressionLevelNamed(std::string_view name);
 
 // Decodes back to exactly `data` whatever follows the stream: bytes that the decoder
 // takes past the stream's end only produce output after the entry's own.

@@ -7,7 +7,7 @@ from typing import IO, Iterator, Literal, Optional, Sequence, Union
 
 _Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 _Member = Union[str, "VdkInfo", int]
-_Level = Literal["fast", "best", "store"]
+_Level = Literal["fastest", "fast", "best", "store"]
 
 class Error(Exception):
     kind: str

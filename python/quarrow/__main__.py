@@ -36,7 +36,7 @@ def main(arguments=None):
     parser.add_argument("--name-encoding", help="the character set of the name list's lines")
     parser.add_argument("--edition", default=Edition.PC_RETAIL.value, choices=[e.value for e in Edition][:4],
                         help="the edition to write with -c (default: pc-retail)")
-    parser.add_argument("--level", default="fast", choices=["fast", "best", "store"], help="compression with -c")
+    parser.add_argument("--level", default="fast", choices=["fastest", "fast", "best", "store"], help="compression with -c")
     options = parser.parse_args(arguments)
 
     try:

@@ -265,8 +265,8 @@ class VdkFile:
                          "staging": None}
         if self.edition is Edition.MAC_RETAIL:
             raise ValueError("a Mac retail archive cannot be written: its layout is not known")
-        if level not in ("fast", "best", "store"):
-            raise ValueError(f'level must be "fast", "best" or "store", not {level!r}')
+        if level not in ("fastest", "fast", "best", "store"):
+            raise ValueError(f'level must be "fastest", "fast", "best" or "store", not {level!r}')
         self.result = None
 
     def _add(self, source, arcname):

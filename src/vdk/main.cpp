@@ -202,11 +202,17 @@ int RunVdk(int argc, char** argv) {
                             "that vdk extract with the same --name-encoding writes");
     packCommand->add_flag("-s,--store", store, "Store the entries as they are");
     packCommand->add_flag("-c,--compress", compress, "Compress demo and PC entries (the default)");
-    packCommand->add_option("--level", level, "fast (greedy matching, the default) or best (optimal parsing)")
-        ->check(OneOf({"fast", "best"}))
-        ->type_name("fast|best");
+    packCommand
+        ->add_option("--level", level,
+                     "fastest (one candidate a position), fast (a shallow search, the default) or best (optimal "
+                     "parsing)")
+        ->check(OneOf({"fastest", "fast", "best"}))
+        ->type_name("fastest|fast|best");
     // -L is lower case in extract, as in unzip; here it stays the level, unshown, for older scripts.
-    packCommand->add_option("-L", level)->check(OneOf({"fast", "best"}))->type_name("fast|best")->group("");
+    packCommand->add_option("-L", level)
+        ->check(OneOf({"fastest", "fast", "best"}))
+        ->type_name("fastest|fast|best")
+        ->group("");
     packCommand->add_flag("-q,--quiet", pack.quiet, "No notes and no summary on standard error");
     AddProgressOption(packCommand, pack.progress);
     packCommand
@@ -234,9 +240,9 @@ int RunVdk(int argc, char** argv) {
                                          "Leave the entries that match absent (repeatable; patterns as for list)"));
     updateCommand->add_flag("--case-sensitive", common.caseSensitive, "Patterns tell upper from lower case");
     updateCommand->add_flag("-s,--store", update.store, "Store the files packed anew as they are");
-    updateCommand->add_option("--level", updateLevel, "fast (the default) or best, for the files packed anew")
-        ->check(OneOf({"fast", "best"}))
-        ->type_name("fast|best");
+    updateCommand->add_option("--level", updateLevel, "fastest, fast (the default) or best, for the files packed anew")
+        ->check(OneOf({"fastest", "fast", "best"}))
+        ->type_name("fastest|fast|best");
     updateCommand->add_flag("--force", update.force,
                             "Update a damaged archive: its sound entries are carried over, the damaged left out");
     updateCommand->add_option("--threads", update.threads, "Threads that check and encode (default: one per core)")
@@ -281,7 +287,7 @@ int RunVdk(int argc, char** argv) {
         extract.collisions = collisions == "rename"  ? CollisionMode::Rename
                              : collisions == "error" ? CollisionMode::Error
                                                      : CollisionMode::Warn;
-        update.level = updateLevel == "best" ? CompressionLevel::Best : CompressionLevel::Fast;
+        update.level = *CompressionLevelNamed(updateLevel);
         if (packCommand->parsed()) {
             pack.pack.Edition = ParseEdition(edition);
             const bool mac = pack.pack.Edition == Edition::EditionMacShareware;
@@ -292,7 +298,7 @@ int RunVdk(int argc, char** argv) {
             if (!pack.dryRun && pack.pack.OutputPath.empty())
                 throw CLI::ValidationError("--output is required (or --dry-run, which writes nothing)");
             pack.pack.Compress = !mac && !store;
-            pack.pack.Level = level == "best" ? CompressionLevel::Best : CompressionLevel::Fast;
+            pack.pack.Level = *CompressionLevelNamed(level);
         }
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) return app.exit(error, std::cout, std::cerr);

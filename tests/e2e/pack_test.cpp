@@ -84,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RoundTripCase{"DemoStored", "demo", {"--store"}}, RoundTripCase{"DemoCompressed", "demo", {}},
                       RoundTripCase{"PcSharewareFast", "pc-shareware", {"--compress", "--level", "fast"}},
                       RoundTripCase{"PcSharewareBest", "pc-shareware", {"--level", "best"}},
+                      RoundTripCase{"DemoFastest", "demo", {"--level", "fastest"}},
                       RoundTripCase{"PcRetailStored", "pc-retail", {"-s"}},
                       RoundTripCase{"PcRetailBest", "pc-retail", {"-c", "-L", "best"}}),
     [](const auto& info) { return info.param.name; });
@@ -146,7 +147,7 @@ TEST_F(Packing, TheSampleArchivesFilesPackBackToTheSameFiles) {
     auto sample = MakeSampleArchive();
     WriteFiles(sample.files);
     folder.Write("list.txt", sample.nameList);
-    for (const std::string level : {"fast", "best"}) {
+    for (const std::string level : {"fastest", "fast", "best"}) {
         auto run = Pack({"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk", "-L", level});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(ExtractBack("Retail.txt", sample.nameList), sample.files);
@@ -280,7 +281,7 @@ TEST_F(Packing, HelpDocumentsEveryOption) {
     EXPECT_EQ(run.status, 0);
     for (const char* option :
          {"--edition", "--input", "--list", "--output", "--dry-run", "--store", "--compress", "--level", "--help",
-          "demo", "pc-shareware", "pc-retail", "mac-shareware", "fast", "best"})
+          "demo", "pc-shareware", "pc-retail", "mac-shareware", "fastest", "fast", "best"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     ProgramOptions options;
     run = RunProgram(VdkBinary(), {"--version"}, options);

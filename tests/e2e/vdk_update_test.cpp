@@ -157,7 +157,8 @@ TEST_F(VdkUpdate, ADamagedArchiveIsRefusedUnlessForcedAndThenOnlyItsSoundEntries
 
     auto refused = Vdk({"update", "game.vdk", "-i", "changes"});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find(": truncated: "), std::string::npos) << refused.err;
+    // Which problem the cut shows depends on where in readme.txt's stream it falls.
+    EXPECT_NE(refused.err.find("vdk: #3 readme.txt: "), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("vdk: game.vdk is damaged (1 entry): nothing written (--force carries over its sound "
                                "entries)\n"),
               std::string::npos)

@@ -10,7 +10,7 @@ from conftest import build, mac_files, run_vdk, write_tree
 
 
 @pytest.mark.parametrize("edition,level", [("pc-retail", "fast"), ("pc-shareware", "best"), ("demo", "store"),
-                                           ("mac-shareware", "fast")])
+                                           ("pc-retail", "fastest"), ("mac-shareware", "fast")])
 def test_entry_by_entry_and_pack_write_what_vdk_pack_writes(tmp_path, edition, level):
     files = mac_files() if edition == "mac-shareware" else None
     built = build(tmp_path, edition, files, level=level, store=level == "store")

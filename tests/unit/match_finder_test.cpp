@@ -3,6 +3,7 @@
 #include "pack/match_finders.h"
 
 #include <limits>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -54,15 +55,19 @@ TEST(MatchFinders, TreesFindTheLongestMatchAndChainsOnlyRealOnes) {
         const Bytes data = Mixed(2500, seed);
         const encoding::InputWindow window(data);
         encoding::TreeFinder trees(window);
-        encoding::ChainFinder chains(window);
+        const encoding::HeldBytes bytes = window.Held();
+        auto shallow = std::make_unique<encoding::LatestFinder>();
+        auto deeper = std::make_unique<encoding::ChainFinder>();
         for (std::size_t at = 0; at < data.size(); ++at) {
             Match best = trees.FindAndInsert(at);
             ExpectReal(data, at, best);
             ASSERT_EQ(best.length, LongestWithinReach(data, at)) << "at " << at << " of " << data.size();
-            Match fast = chains.Find(at, data.size());
-            ExpectReal(data, at, fast);
-            ASSERT_LE(fast.length, best.length);
-            chains.Insert(at);
+            const std::size_t longest = std::min(layout::kLongestCopy, data.size() - at);
+            const Match one = shallow->FindAndInsert(bytes, at, longest);
+            const Match four = deeper->FindAndInsert(bytes, at, longest);
+            ExpectReal(data, at, one);
+            ExpectReal(data, at, four);
+            ASSERT_LE(four.length, best.length);
         }
     }
 }
@@ -70,7 +75,7 @@ TEST(MatchFinders, TreesFindTheLongestMatchAndChainsOnlyRealOnes) {
 // Entries larger than the optimal parse's block, and the last bytes of each.
 TEST(MatchFinders, LargeInputsRoundTripAtBothLevels) {
     const Bytes data = Mixed(300000, 3);
-    for (auto level : {CompressionLevel::Fast, CompressionLevel::Best}) {
+    for (auto level : {CompressionLevel::Fastest, CompressionLevel::Fast, CompressionLevel::Best}) {
         Bytes stream = LzEncode(data, level);
         EXPECT_LT(stream.size(), data.size() / 2);
         MemorySource source(stream);
@@ -92,9 +97,9 @@ TEST(MatchFinders, AFileReadAWindowAtATimeEncodesToTheSameStream) {
     for (std::size_t size : {std::size_t{1}, std::size_t{4097}, block - 1, block + 4097, whole.size()}) {
         const Bytes data(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
         folder.Write("entry", ToString(data));
-        for (auto level : {CompressionLevel::Fast, CompressionLevel::Best}) {
+        for (auto level : {CompressionLevel::Fastest, CompressionLevel::Fast, CompressionLevel::Best}) {
             auto file = FileStream::OpenRead((folder / "entry").string());
-            encoding::InputWindow window(*file, data.size(), encoding::EncoderWindowBytes());
+            encoding::InputWindow window(*file, data.size(), encoding::EncoderWindowBytes(level));
             MemorySink stream;
             ASSERT_TRUE(encoding::EncodeWithin(window, level, std::numeric_limits<std::size_t>::max(), stream));
             EXPECT_TRUE(stream.Bytes() == LzEncode(data, level)) << size << " bytes, level " << static_cast<int>(level);
@@ -105,7 +110,7 @@ TEST(MatchFinders, AFileReadAWindowAtATimeEncodesToTheSameStream) {
 // The encoding of an entry that will not shrink stops once it cannot; one that
 // does is the whole stream.
 TEST(MatchFinders, EncodingStopsOnceTheStreamOutgrowsItsLimit) {
-    for (auto level : {CompressionLevel::Fast, CompressionLevel::Best}) {
+    for (auto level : {CompressionLevel::Fastest, CompressionLevel::Fast, CompressionLevel::Best}) {
         const Bytes noise = NoiseData(300000, 9);
         encoding::InputWindow noisy(noise);
         MemorySink partial;

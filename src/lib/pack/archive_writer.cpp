@@ -143,9 +143,9 @@ private:
         prepared.size = static_cast<std::uint32_t>(file->Size());
         if (!mac_ && options_.Compress && prepared.size > 0) {
             // An entry that does not shrink is stored: its encoding stops as soon as it cannot.
-            encoding::InputWindow input(*file, prepared.size, encoding::EncoderWindowBytes());
+            encoding::InputWindow input(*file, prepared.size, encoding::EncoderWindowBytes(options_.Level));
             auto stream = std::make_unique<SpillSink>(options_.OutputPath + ".partial." + std::to_string(i),
-                                                      options_.OutputPath, kEncodingInMemory);
+                                                      options_.OutputPath, kEncodingInMemory, prepared.size);
             if (encoding::EncodeWithin(input, options_.Level, prepared.size - std::size_t{1}, *stream)) {
                 prepared.stream = std::move(stream);
                 prepared.compressed = true;

@@ -14,6 +14,14 @@ class FileStream;
 
 namespace encoding {
 
+// The bytes an InputWindow holds at one time, for a loop that keeps them in
+// registers: valid until the window's next Hold.
+struct HeldBytes {
+    const std::uint8_t* data;  // position `base`
+    std::size_t base;
+    const std::uint8_t* At(std::size_t position) const noexcept { return data + (position - base); }
+};
+
 class InputWindow {
 public:
     // Bytes that the caller keeps in memory: every position is always there.
@@ -29,6 +37,8 @@ public:
     // The byte at a position held now.
     const std::uint8_t* At(std::size_t position) const noexcept { return data_ + (position - base_); }
     std::uint8_t operator[](std::size_t position) const noexcept { return data_[position - base_]; }
+
+    HeldBytes Held() const noexcept { return {data_, base_}; }
 
     // Makes positions [from, until) readable (`until` clamped to Size()); `from`
     // never goes back. Cheap when they already are.

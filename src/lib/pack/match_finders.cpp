@@ -9,56 +9,6 @@ using layout::kShortestCopy;
 
 }  // namespace
 
-ChainFinder::ChainFinder(const InputWindow& data)
-    : data_(data), heads_(std::size_t{1} << kChainHashBits, kNone), previous_(kSlots, kNone),
-      latest4_(std::size_t{1} << kShortHashBits, kNone), latest3_(std::size_t{1} << kShortHashBits, kNone) {}
-
-Match ChainFinder::Find(std::size_t at, std::size_t limit) const {
-    Match best;
-    const std::size_t longest = std::min(kLongestCopy, limit - at);
-    if (longest < kShortestCopy) return best;
-    const std::uint8_t* here = data_.At(at);
-    if (at + 8 <= data_.Size()) {
-        int depth = kDepth;
-        for (std::uint32_t candidate = heads_[ChainHash(at)]; candidate != kNone && depth-- > 0;
-             candidate = previous_[candidate % kSlots]) {
-            if (at - candidate > kReach) break;
-            const std::uint8_t* there = data_.At(candidate);
-            // Only a candidate that goes on past the best so far can beat it.
-            if (there[best.length] != here[best.length]) continue;
-            std::size_t length = CommonLength(there, here, 0, longest);
-            if (length > best.length) {
-                best = {length, candidate};
-                if (length >= std::min(longest, kEnoughLength)) return best;
-            }
-        }
-    }
-    if (best.length < kChainBytes) {
-        std::uint32_t shorter[] = {at + 4 <= data_.Size() ? latest4_[Hash4(at)] : kNone, latest3_[Hash3(at)]};
-        for (std::uint32_t candidate : shorter) {
-            if (candidate == kNone || at - candidate > kReach) continue;
-            std::size_t length = CommonLength(data_.At(candidate), here, 0, longest);
-            if (length > best.length) best = {length, candidate};
-        }
-    }
-    if (best.length < kShortestCopy) return {};
-    return best;
-}
-
-void ChainFinder::Insert(std::size_t at) {
-    if (at + kShortestCopy > data_.Size()) return;
-    const auto position = static_cast<std::uint32_t>(at);
-    latest3_[Hash3(at)] = position;
-    if (at + 4 > data_.Size()) return;
-    latest4_[Hash4(at)] = position;
-    // The last few positions have too few bytes for a chain's key: their copies
-    // are shorter than it anyway.
-    if (at + 8 > data_.Size()) return;
-    std::size_t hash = ChainHash(at);
-    previous_[at % kSlots] = heads_[hash];
-    heads_[hash] = position;
-}
-
 TreeFinder::TreeFinder(const InputWindow& data)
     : data_(data), roots_(std::size_t{1} << 16, kNone), children_(2 * kSlots, kNone) {}
 

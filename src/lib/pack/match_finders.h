@@ -16,6 +16,9 @@ namespace quarrow::encoding {
 
 inline constexpr std::size_t kReach = layout::kRingSize;  // a copy's source is at most this far back
 inline constexpr std::uint32_t kNone = 0xFFFFFFFF;
+// Farther from every position of an entry than the ring reaches, so that a search
+// of a table slot never filled stops there: entries are far shorter than 2^28 bytes.
+inline constexpr std::uint32_t kNowhere = 0xF0000000;
 
 struct Match {
     std::size_t length = 0;  // 0: none
@@ -56,41 +59,120 @@ inline std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, st
     return n;
 }
 
-// The fast level's finder: hash chains of the positions whose next six bytes
-// hash alike, searched to a small depth, and the latest position of each hash of
-// four and of three bytes for the short copies that the chains do not hold.
-class ChainFinder {
+// The fastest level's finder: the latest position whose next four bytes hash
+// alike, the one candidate tried. Its table is 32 KiB, at home in the processor's
+// nearest cache.
+class LatestFinder {
 public:
-    explicit ChainFinder(const InputWindow& data);
+    // The greedy loop inserts only the first and the last position of a copy.
+    static constexpr bool kInsertsEveryPosition = false;
+    // What a position's key reads: positions nearer the end find no match and are
+    // not inserted.
+    static constexpr std::size_t kKeyBytes = 4;
 
-    // A long enough match for `at` ending by `limit`: the longest of the
-    // candidates searched, or the first of kEnoughLength bytes or more.
-    Match Find(std::size_t at, std::size_t limit) const;
-    void Insert(std::size_t at);
+    LatestFinder() { std::fill(std::begin(latest_), std::end(latest_), kNowhere); }
+
+    // A match for `at` of at most `longest` bytes (held from `at`), or none; and
+    // `at` inserted.
+    Match FindAndInsert(HeldBytes bytes, std::size_t at, std::size_t longest) {
+        if (longest < kKeyBytes) return {};
+        const std::uint8_t* here = bytes.At(at);
+        std::uint32_t& slot = latest_[Hash(here)];
+        const std::uint32_t candidate = slot;
+        slot = static_cast<std::uint32_t>(at);
+        if (static_cast<std::uint32_t>(at) - candidate > kReach) return {};
+        const std::size_t length = CommonLength(bytes.At(candidate), here, 0, longest);
+        if (length < layout::kShortestCopy) return {};
+        return {length, candidate};
+    }
+    void Insert(HeldBytes bytes, std::size_t at) { latest_[Hash(bytes.At(at))] = static_cast<std::uint32_t>(at); }
 
 private:
-    static constexpr std::size_t kChainBytes = 6;
-    static constexpr int kDepth = 16;
+    static constexpr int kHashBits = 13;
+    static std::size_t Hash(const std::uint8_t* at) { return (Load32(at) * 2654435761u) >> (32 - kHashBits); }
+
+    std::uint32_t latest_[std::size_t{1} << kHashBits];
+};
+
+// The fast level's finder: hash chains of the positions whose next seven bytes
+// hash alike, searched to a small depth, and the latest position of each hash of
+// three bytes for the short copies that the chains do not hold. A
+// chain's links are kept by position modulo the reach: a link is overwritten
+// only once its position is out of reach, where every chain stops.
+class ChainFinder {
+public:
+    static constexpr bool kInsertsEveryPosition = true;
+    static constexpr std::size_t kKeyBytes = 8;  // of which the chains' hash takes seven
+
+    ChainFinder() {
+        std::fill(std::begin(heads_), std::end(heads_), kNowhere);
+        std::fill(std::begin(previous_), std::end(previous_), kNowhere);
+        std::fill(std::begin(latest3_), std::end(latest3_), kNowhere);
+    }
+
+    // A match for `at` of at most `longest` bytes (held from `at`): the longest
+    // of the candidates searched, or the first of kEnoughLength bytes or more; and
+    // `at` inserted.
+    Match FindAndInsert(HeldBytes bytes, std::size_t at, std::size_t longest) {
+        if (longest < kKeyBytes) return {};
+        const std::uint8_t* here = bytes.At(at);
+        const auto position = static_cast<std::uint32_t>(at);
+        const std::size_t hash = ChainHash(here);
+        std::uint32_t candidate = heads_[hash];
+        previous_[at % kReach] = candidate;
+        heads_[hash] = position;
+        std::uint32_t& latest = latest3_[Hash3(here)];
+        const std::uint32_t shorter = latest;
+        latest = position;
+
+        Match best;
+        for (int depth = kDepth; depth > 0 && position - candidate <= kReach; --depth) {
+            const std::uint8_t* there = bytes.At(candidate);
+            // Only a candidate that goes on past the best so far can beat it.
+            if (there[best.length] == here[best.length]) {
+                const std::size_t length = CommonLength(there, here, 0, longest);
+                if (length > best.length) {
+                    best = {length, candidate};
+                    if (length >= kEnoughLength) return best;
+                }
+            }
+            candidate = previous_[candidate % kReach];
+        }
+        if (best.length < kChainBytes && position - shorter <= kReach) {
+            const std::size_t length = CommonLength(bytes.At(shorter), here, 0, longest);
+            if (length > best.length) best = {length, shorter};
+        }
+        if (best.length < layout::kShortestCopy) return {};
+        return best;
+    }
+
+    void Insert(HeldBytes bytes, std::size_t at) {
+        const std::uint8_t* here = bytes.At(at);
+        const auto position = static_cast<std::uint32_t>(at);
+        const std::size_t hash = ChainHash(here);
+        previous_[at % kReach] = heads_[hash];
+        heads_[hash] = position;
+        latest3_[Hash3(here)] = position;
+    }
+
+private:
+    static constexpr std::size_t kChainBytes = 7;
+    static constexpr int kDepth = 12;
     static constexpr std::size_t kEnoughLength = 8;
     static constexpr int kChainHashBits = 14;
     static constexpr int kShortHashBits = 12;
 
-    std::size_t ChainHash(std::size_t at) const {
-        std::uint64_t key = Load64(data_.At(at)) << (64 - 8 * kChainBytes);
+    static std::size_t ChainHash(const std::uint8_t* at) {
+        const std::uint64_t key = Load64(at) << (64 - 8 * kChainBytes);
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kChainHashBits));
     }
-    std::size_t Hash4(std::size_t at) const { return (Load32(data_.At(at)) * 2654435761u) >> (32 - kShortHashBits); }
-    std::size_t Hash3(std::size_t at) const {
-        std::uint32_t key =
-            std::uint32_t{data_[at]} | std::uint32_t{data_[at + 1]} << 8 | std::uint32_t{data_[at + 2]} << 16;
-        return (key * 2654435761u) >> (32 - kShortHashBits);
+    static std::size_t Hash3(const std::uint8_t* at) {
+        return ((Load32(at) & 0xFFFFFF) * 2654435761u) >> (32 - kShortHashBits);
     }
 
-    const InputWindow& data_;
-    std::vector<std::uint32_t> heads_;
-    std::vector<std::uint32_t> previous_;  // by position modulo 2 * kReach
-    std::vector<std::uint32_t> latest4_;
-    std::vector<std::uint32_t> latest3_;
+    std::uint32_t heads_[std::size_t{1} << kChainHashBits];
+    std::uint32_t previous_[kReach];
+    std::uint32_t latest3_[std::size_t{1} << kShortHashBits];
 };
 
 // The best level's finder: for each hash of the first three bytes a binary tree

@@ -1,5 +1,6 @@
 #include "pack/spill_sink.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/file_stream.h"
@@ -7,8 +8,10 @@
 
 namespace quarrow {
 
-SpillSink::SpillSink(std::string spillPath, std::string archivePath, std::size_t inMemory)
-    : spillPath_(std::move(spillPath)), archivePath_(std::move(archivePath)), inMemory_(inMemory) {}
+SpillSink::SpillSink(std::string spillPath, std::string archivePath, std::size_t inMemory, std::size_t expected)
+    : spillPath_(std::move(spillPath)), archivePath_(std::move(archivePath)), inMemory_(inMemory) {
+    OrOutOfMemory([&] { memory_.reserve(std::min(inMemory, expected)); });
+}
 
 SpillSink::~SpillSink() {
     if (!spilled_) return;

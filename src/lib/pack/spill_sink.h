@@ -17,8 +17,9 @@ class FileStream;
 class SpillSink : public ByteSink {
 public:
     // `spillPath` is created only when the bytes outgrow `inMemory`; failures name
-    // the archive being written, `archivePath`.
-    SpillSink(std::string spillPath, std::string archivePath, std::size_t inMemory);
+    // the archive being written, `archivePath`. Room for `expected` bytes (at most
+    // `inMemory`) is taken at once, so that the bytes are never moved as they grow.
+    SpillSink(std::string spillPath, std::string archivePath, std::size_t inMemory, std::size_t expected);
     // Removes the temporary file.
     ~SpillSink() override;
     SpillSink(const SpillSink&) = delete;

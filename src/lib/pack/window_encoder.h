@@ -9,9 +9,10 @@
 
 namespace quarrow::encoding {
 
-// The window an InputWindow over a file needs: the optimal parse's block, the
-// ring's reach behind it and the finders' lookahead.
-std::size_t EncoderWindowBytes();
+// The window an InputWindow over a file needs for a level: the positions encoded
+// at a time (the optimal parse's block, a greedy run), the ring's reach behind
+// them and the finders' lookahead.
+std::size_t EncoderWindowBytes(CompressionLevel level);
 
 // LzEncode of the window's bytes into `out` (the same stream for the same bytes);
 // false, and `out` holds a part, once the stream grows past `limit` bytes: an entry
