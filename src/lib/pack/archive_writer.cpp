@@ -195,18 +195,15 @@ private:
         else CopyStored(out, *FileStream::OpenRead(prepared.source), prepared.size);
     }
 
+    // An entry's bytes as they lie in the base, copied by the system where it can.
     void CopyFromBase(FileStream& out, const BaseArchive::Bytes& bytes) {
         ++summary_.Copied;
         if (position_ + bytes.length > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
-        const ArchiveSource& source = base_->Opened().Source();
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.length, 1 << 20)));
-        for (std::uint64_t done = 0; done < bytes.length;) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes.length - done));
-            if (source.ReadAt(bytes.offset + done, buffer.data(), n) != n)
-                Raise<EPackError>("cannot read the archive " + options_.BasePath);
-            Append(out, buffer.data(), n);
-            done += n;
+        if (base_->CopyTo(bytes, out) != bytes.length) {
+            if (out.OutOfSpace()) Raise<EDiskFull>("Disk full writing " + options_.OutputPath);
+            Raise<EPackError>("cannot copy from the archive " + options_.BasePath + " to " + options_.OutputPath);
         }
+        position_ += bytes.length;
     }
 
     void AppendEncoding(FileStream& out, const SpillSink& stream) {

@@ -4,15 +4,18 @@
 #include <cstring>
 
 #include "archive/layout.h"
+#include "io/archive_file.h"
 #include "platform/file_stream.h"
 #include "quarrow/failure.h"
 
 namespace quarrow {
 namespace {
 
-Archive OpenBase(const std::string& path) {
+Archive OpenBase(const std::string& path, const FileStream*& file) {
     try {
-        return Archive::Open(path);
+        auto source = std::make_unique<ArchiveFile>(FileStream::OpenRead(path));
+        file = &source->File();
+        return Archive::Open(std::move(source));
     } catch (const Failure& failure) {
         Raise<EPackError>("cannot read the archive " + path + ": " + failure.Message());
     }
@@ -43,7 +46,7 @@ private:
 
 }  // namespace
 
-BaseArchive::BaseArchive(const std::string& path) : archive_(OpenBase(path)), extents_(archive_) {}
+BaseArchive::BaseArchive(const std::string& path) : archive_(OpenBase(path, file_)), extents_(archive_) {}
 
 BaseArchive::~BaseArchive() = default;
 
@@ -99,6 +102,10 @@ bool BaseArchive::SameAs(std::uint32_t entry, const FileStream& file) const {
     ComparingSink compare(file);
     Read(entry, compare);
     return compare.Same();
+}
+
+std::uint64_t BaseArchive::CopyTo(const Bytes& bytes, FileStream& out) const {
+    return file_->CopyRangeTo(out, bytes.offset, bytes.length);
 }
 
 }  // namespace quarrow

@@ -41,12 +41,16 @@ public:
     bool SameAs(std::uint32_t entry, const FileStream& file) const;
     // Entry i's contents, as a full extraction writes them. Safe from several threads.
     void Read(std::uint32_t entry, ByteSink& sink) const;
+    // Copies the bytes to `out` at its position, by the system where it can;
+    // returns how many went.
+    std::uint64_t CopyTo(const Bytes& bytes, FileStream& out) const;
 
 private:
     // A reader of the pool's for one use.
     std::unique_ptr<EntryReader> TakeReader() const;
     void GiveBack(std::unique_ptr<EntryReader> reader) const;
 
+    const FileStream* file_ = nullptr;  // the archive's own file, which copies read from
     quarrow::Archive archive_;
     EntryExtents extents_;
     mutable std::mutex readersLock_;
