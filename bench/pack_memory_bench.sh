@@ -20,7 +20,7 @@ head -c "$((mib * 1024 * 1024))" /dev/urandom >"$work/in/noise.bin"
 "$tool" data text "$work/in/text.txt" "$mib"
 printf 'noise.bin\r\ntext.txt\r\n' >"$work/list.txt"
 printf 'folder: %d MiB of noise, %d MiB of text\n' "$mib" "$mib"
-for mode in "--level fast" "--level best" "--store"; do
+for mode in "--level fastest" "--level fast" "--level best" "--store"; do
   for threads in 1 2; do
     # shellcheck disable=SC2086
     /usr/bin/time -f '%M %e' -o "$work/time" "$vdk" pack -q -e pc-retail -i "$work/in" -l "$work/list.txt" \

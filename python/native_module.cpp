@@ -257,6 +257,7 @@ py::dict SummaryOf(const PackSummary& summary) {
     facts["present"] = summary.Present;
     facts["unpacked_bytes"] = summary.UnpackedBytes;
     facts["archive_bytes"] = summary.ArchiveBytes;
+    facts["copied"] = summary.Copied;
     py::list notes;
     for (const std::string& note : summary.Notes) notes.append(Text(note));
     facts["notes"] = notes;
@@ -322,11 +323,12 @@ PYBIND11_MODULE(_quarrow, module) {
         "pack",
         [](const std::string& folder, const std::string& archive, const std::string& edition,
            const std::optional<std::string>& names, const std::string& encoding, const std::string& level,
-           unsigned threads) {
+           unsigned threads, const std::optional<std::string>& base) {
             PackOptions options = Options(archive, edition, level, threads);
             options.InputFolder = folder;
             options.ListPath = names.value_or("");
             options.NameEncoding = encoding;
+            options.BasePath = base.value_or("");
             PackSummary summary;
             {
                 py::gil_scoped_release unlocked;
@@ -335,7 +337,7 @@ PYBIND11_MODULE(_quarrow, module) {
             return SummaryOf(summary);
         },
         py::arg("folder"), py::arg("archive"), py::arg("edition"), py::arg("names"), py::arg("encoding"),
-        py::arg("level"), py::arg("threads"));
+        py::arg("level"), py::arg("threads"), py::arg("base"));
     module.def(
         "write_files",
         [](const std::string& archive, const std::string& edition, const std::string& level, unsigned threads,

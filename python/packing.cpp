@@ -23,7 +23,11 @@ Edition WritableEdition(const std::string& key) {
                                 "\" (demo, pc-shareware, pc-retail or mac-shareware can be written)");
 }
 
-PackSummary PackFolder(const PackOptions& options) { return WriteArchive(options, PlanEntries(options)); }
+PackSummary PackFolder(const PackOptions& options) {
+    PackPlan plan = PlanEntries(options);
+    if (!options.BasePath.empty()) UseBase(options, plan);
+    return WriteArchive(options, plan);
+}
 
 PackSummary WriteFiles(const PackOptions& options, const std::vector<std::optional<std::string>>& files) {
     PackPlan plan;

@@ -11,13 +11,14 @@
 
 namespace quarrow::python {
 
-// "fast", "best" or "store" into the options; raises ValueError for another word.
+// "fastest", "fast", "best" or "store" into the options; raises ValueError for another word.
 void SetLevel(PackOptions& options, const std::string& level);
 // An edition by its key ("pc-retail", ...); raises ValueError for another, and for
 // Mac retail, which cannot be written.
 Edition WritableEdition(const std::string& key);
 
-// vdk pack's whole job. Call without the GIL.
+// vdk pack's whole job, with entries copied from options.BasePath where one is
+// given. Call without the GIL.
 PackSummary PackFolder(const PackOptions& options);
 
 // An archive of the given files in table order; a missing one (nothing) leaves its

@@ -62,6 +62,7 @@ class PackResult:
     unpacked_bytes: int
     archive_bytes: int
     notes: list[str]
+    copied: int
 
 class VdkExtFile(io.BufferedIOBase):
     info: VdkInfo
@@ -102,4 +103,4 @@ class VdkFile:
 
 def pack(folder: _Path, archive: _Path, *, edition: Union[Edition, str] = Edition.PC_RETAIL,
          names: Optional[_Path] = None, level: _Level = "fast", threads: Optional[int] = None,
-         name_encoding: Optional[str] = None) -> PackResult: ...
+         name_encoding: Optional[str] = None, base: Optional[_Path] = None) -> PackResult: ...

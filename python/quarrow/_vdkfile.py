@@ -78,6 +78,7 @@ class PackResult:
     unpacked_bytes: int
     archive_bytes: int
     notes: list = field(default_factory=list)
+    copied: int = 0  # entries copied from the base archive as they lie
 
 
 def _threads(threads):
@@ -353,13 +354,16 @@ class VdkFile:
 
 
 
-def pack(folder, archive, *, edition=Edition.PC_RETAIL, names=None, level="fast", threads=None, name_encoding=None):
+def pack(folder, archive, *, edition=Edition.PC_RETAIL, names=None, level="fast", threads=None, name_encoding=None,
+         base=None):
     """vdk pack's whole job: an archive of `folder`'s files, entry i from the file
     that line i of the name list `names` gives (Mac shareware: the files named by
     their numbers). Written under a temporary name and renamed into place. Returns
     a PackResult with vdk pack's notes (missing files, names extraction would not
-    give back)."""
+    give back). With `base`, an archive of the same edition (vdk pack --base), an
+    entry whose file holds exactly what the base's entry of that number holds is
+    copied from it as it lies, without encoding."""
     summary = _quarrow.pack(os.fsencode(os.fspath(folder)), os.fsencode(os.fspath(archive)), _edition_key(edition),
                             None if names is None else os.fsencode(os.fspath(names)), name_encoding or "", level,
-                            _threads(threads))
+                            _threads(threads), None if base is None else os.fsencode(os.fspath(base)))
     return PackResult(**summary)

@@ -51,6 +51,20 @@ def test_notes_say_what_vdk_pack_says(tmp_path):
     assert (tmp_path / "out.vdk").read_bytes() == (tmp_path / "vdk.vdk").read_bytes()
 
 
+def test_pack_with_a_base_copies_what_did_not_change_as_vdk_pack_base_does(tmp_path):
+    built = build(tmp_path)
+    changed = next(path for path in built.files if built.files[path])
+    write_tree(built.folder, {changed: b"changed since the base was packed\r\n" * 40})
+    result = quarrow.pack(built.folder, tmp_path / "new.vdk", names=built.names, base=built.archive)
+    assert result.present == len(built.files)
+    assert result.copied == result.present - 1
+    run_vdk("pack", "-q", "-e", "pc-retail", "-i", built.folder, "-l", built.names, "-o", tmp_path / "vdk.vdk",
+            "--base", built.archive)
+    assert (tmp_path / "new.vdk").read_bytes() == (tmp_path / "vdk.vdk").read_bytes()
+    with pytest.raises(quarrow.PackError, match="edition"):
+        quarrow.pack(built.folder, tmp_path / "other.vdk", names=built.names, edition="demo", base=built.archive)
+
+
 def test_what_cannot_be_written_raises_and_leaves_nothing(tmp_path):
     target = tmp_path / "new.vdk"
     with pytest.raises(quarrow.UnsafePath, match="leaves the output folder"):
