@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,14 @@ inline constexpr std::uint32_t kNone = 0xFFFFFFFF;
 // Farther from every position of an entry than the ring reaches, so that a search
 // of a table slot never filled stops there: entries are far shorter than 2^28 bytes.
 inline constexpr std::uint32_t kNowhere = 0xF0000000;
+
+// A finder's table with no position in it.
+template <std::size_t N>
+std::array<std::uint32_t, N> EmptyTable() {
+    std::array<std::uint32_t, N> table;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled at once
+    table.fill(kNowhere);
+    return table;
+}
 
 struct Match {
     std::size_t length = 0;  // 0: none
@@ -70,7 +79,7 @@ public:
     // not inserted.
     static constexpr std::size_t kKeyBytes = 4;
 
-    LatestFinder() { std::fill(std::begin(latest_), std::end(latest_), kNowhere); }
+    LatestFinder() : latest_(EmptyTable<kSlots>()) {}
 
     // A match for `at` of at most `longest` bytes (held from `at`), or none; and
     // `at` inserted.
@@ -89,9 +98,10 @@ public:
 
 private:
     static constexpr int kHashBits = 13;
+    static constexpr std::size_t kSlots = std::size_t{1} << kHashBits;
     static std::size_t Hash(const std::uint8_t* at) { return (Load32(at) * 2654435761u) >> (32 - kHashBits); }
 
-    std::uint32_t latest_[std::size_t{1} << kHashBits];
+    std::array<std::uint32_t, kSlots> latest_;
 };
 
 // The fast level's finder: hash chains of the positions whose next seven bytes
@@ -104,11 +114,8 @@ public:
     static constexpr bool kInsertsEveryPosition = true;
     static constexpr std::size_t kKeyBytes = 8;  // of which the chains' hash takes seven
 
-    ChainFinder() {
-        std::fill(std::begin(heads_), std::end(heads_), kNowhere);
-        std::fill(std::begin(previous_), std::end(previous_), kNowhere);
-        std::fill(std::begin(latest3_), std::end(latest3_), kNowhere);
-    }
+    ChainFinder()
+        : heads_(EmptyTable<kChainSlots>()), previous_(EmptyTable<kReach>()), latest3_(EmptyTable<kShortSlots>()) {}
 
     // A match for `at` of at most `longest` bytes (held from `at`): the longest
     // of the candidates searched, or the first of kEnoughLength bytes or more; and
@@ -161,6 +168,8 @@ private:
     static constexpr std::size_t kEnoughLength = 8;
     static constexpr int kChainHashBits = 14;
     static constexpr int kShortHashBits = 12;
+    static constexpr std::size_t kChainSlots = std::size_t{1} << kChainHashBits;
+    static constexpr std::size_t kShortSlots = std::size_t{1} << kShortHashBits;
 
     static std::size_t ChainHash(const std::uint8_t* at) {
         const std::uint64_t key = Load64(at) << (64 - 8 * kChainBytes);
@@ -170,9 +179,9 @@ private:
         return ((Load32(at) & 0xFFFFFF) * 2654435761u) >> (32 - kShortHashBits);
     }
 
-    std::uint32_t heads_[std::size_t{1} << kChainHashBits];
-    std::uint32_t previous_[kReach];
-    std::uint32_t latest3_[std::size_t{1} << kShortHashBits];
+    std::array<std::uint32_t, kChainSlots> heads_;
+    std::array<std::uint32_t, kReach> previous_;
+    std::array<std::uint32_t, kShortSlots> latest3_;
 };
 
 // The best level's finder: for each hash of the first three bytes a binary tree
