@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/unfilled_bytes.h"
 #include "platform/file_stream.h"
 #include "quarrow/failure.h"
 
@@ -15,8 +16,7 @@ namespace {
 
 // Left unfilled: reading fills it.
 std::unique_ptr<std::uint8_t[]> Unfilled(std::size_t bytes) {
-    return OrOutOfMemory(
-        [&] { return std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(bytes, 1)); });
+    return OrOutOfMemory([&] { return UnfilledBytes(std::max<std::size_t>(bytes, 1)); });
 }
 
 }  // namespace

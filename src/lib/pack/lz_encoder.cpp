@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "archive/layout.h"
+#include "io/unfilled_bytes.h"
 #include "pack/match_finders.h"
 #include "pack/window_encoder.h"
 
@@ -69,7 +70,7 @@ public:
 
     GroupWriter(ByteSink& out, std::size_t limit)
         : out_(out), limit_(limit),
-          buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kChunk + kRoom)), cursor_{buffer_.get(), nullptr, 8} {}
+          buffer_(UnfilledBytes(kChunk + kRoom)), cursor_{buffer_.get(), nullptr, 8} {}
 
     // The stream has grown past the limit: the rest is not worth encoding.
     bool Over() const { return Written() > limit_; }

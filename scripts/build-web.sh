@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the web page into build/web/: the library in WebAssembly (Debian's
+# emscripten) and the page's own files, a folder of static files that any static
+# server serves (python3 -m http.server -d build/web).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+# Debian's emscripten runs its JavaScript optimiser under the system's Node.js,
+# which finds the packaged acorn only here.
+export NODE_PATH=/usr/share/nodejs
+cmake --preset web >/dev/null
+cmake --build --preset web
+rm -rf build/web
+mkdir -p build/web
+for file in index.html page.css page.js vdk.js vdk-worker.js vdk_core.js vdk_core.wasm; do
+  cp "build/web-wasm/web/$file" build/web/
+done
+echo "build/web: $(du -sh build/web | cut -f1)"

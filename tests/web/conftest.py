@@ -1,0 +1,145 @@
+"""What the web page's tests share: the page served on 127.0.0.1 by a server the
+tests start and stop, headless Chromium driven by chromedriver, and archives that
+vdk packs from files the tests write."""
+
+import functools
+import http.server
+import json
+import os
+import subprocess
+import threading
+
+import pytest
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+SOURCE = os.environ["QUARROW_SOURCE_DIR"]
+PAGE = os.environ.get("QUARROW_WEB_DIR", os.path.join(SOURCE, "build", "web"))
+VDK = os.environ["QUARROW_VDK"]
+QUARROW = os.environ["QUARROW_BINARY"]
+
+
+def run_vdk(*arguments, check=True):
+    return subprocess.run([VDK, *map(str, arguments)], check=check, capture_output=True, stdin=subprocess.DEVNULL)
+
+
+def vdk_json(*arguments):
+    return json.loads(run_vdk(*arguments, check=False).stdout)
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".js": "text/javascript",
+                      ".wasm": "application/wasm"}
+
+    def log_message(self, *arguments):
+        pass
+
+
+@pytest.fixture(scope="session")
+def origin():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=PAGE))
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield f"http://127.0.0.1:{server.server_address[1]}"
+    server.shutdown()
+    server.server_close()
+
+
+@pytest.fixture(scope="session")
+def browser():
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ["--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--window-size=1280,900"]:
+        options.add_argument(argument)
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_script_timeout(120)
+    yield driver
+    driver.quit()
+
+
+class Page:
+    """The page in the browser, with its file input and the module it exposes."""
+
+    def __init__(self, driver, origin):
+        self.driver = driver
+        self.origin = origin
+        driver.get(origin + "/index.html")
+        WebDriverWait(driver, 60).until(lambda d: d.execute_script("return !!window.vdk"))
+
+    def choose(self, *paths):
+        files = self.driver.find_element(By.ID, "files")
+        # The driver adds to a multiple input's files: it is emptied first.
+        self.driver.execute_script("arguments[0].value = '';", files)
+        files.send_keys("\n".join(str(path) for path in paths))
+
+    def status(self):
+        return self.driver.find_element(By.ID, "status").text
+
+    def wait_for_status(self, test, timeout=60):
+        try:
+            WebDriverWait(self.driver, timeout).until(lambda d: test(self.status()))
+        except TimeoutException:
+            raise AssertionError(f"the page says {self.status()!r}") from None
+        return self.status()
+
+    def call(self, script, *arguments):
+        """Runs `script` (an async function body given the file input's files as
+        `files` and `arguments`) and returns what it resolves to, or raises."""
+        wrapped = (
+            "const done = arguments[arguments.length - 1];"
+            "const files = Array.from(document.getElementById('files').files);"
+            "const args = Array.from(arguments).slice(0, -1);"
+            f"(async () => {{ {script} }})().then((value) => done({{ value }}),"
+            " (failure) => done({ failure: { name: failure.name, kind: failure.kind, message: failure.message } }));"
+        )
+        answer = self.driver.execute_async_script(wrapped, *arguments)
+        if "failure" in answer:
+            raise PageFailure(answer["failure"])
+        return answer["value"]
+
+    def requests(self):
+        """Every URL the page asked for since the last call."""
+        urls = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                urls.append(message["params"]["request"]["url"])
+        return urls
+
+
+class PageFailure(Exception):
+    def __init__(self, failure):
+        super().__init__(failure.get("message"))
+        self.failure = failure
+
+
+@pytest.fixture
+def page(browser, origin):
+    return Page(browser, origin)
+
+
+def write_tree(folder, files):
+    for relative, data in files.items():
+        path = os.path.join(folder, *relative.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(data)
+
+
+def packed(tmp_path, files, edition="pc-retail", name="game"):
+    """vdk pack of `files` into tmp_path/<name>.vdk, with its list (demo and PC) beside it."""
+    folder = tmp_path / f"{name}-files"
+    write_tree(folder, files)
+    archive = tmp_path / f"{name}.vdk"
+    arguments = ["pack", "-q", "-e", edition, "-i", folder, "-o", archive]
+    names = None
+    if edition != "mac-shareware":
+        names = tmp_path / ("Demo.txt" if edition == "demo" else "Retail.txt")
+        names.write_bytes(b"".join(path.encode() + b"\r\n" for path in files))
+        arguments += ["-l", names]
+    run_vdk(*arguments)
+    return archive, names

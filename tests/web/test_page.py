@@ -1,0 +1,144 @@
+"""The web page in headless Chromium: what it shows and gives equals what vdk and
+quarrow give for the same archives."""
+
+import base64
+import os
+import random
+import shutil
+import struct
+import subprocess
+
+import pytest
+from selenium.webdriver.common.by import By
+
+from conftest import QUARROW, PageFailure, packed, run_vdk, vdk_json
+
+OPEN = """
+const archive = files.find((file) => !file.name.endsWith(".txt"));
+const names = files.find((file) => file.name.endsWith(".txt")) || null;
+window.opened = await vdk.open(archive, { names });
+"""
+
+
+def mixed_files(seed=7):
+    rng = random.Random(seed)
+    files = {}
+    for i in range(8):
+        if i % 3 == 0:
+            data = b"".join(b"line %d of the north map, tile %d\r\n" % (i, j) for j in range(rng.randrange(10, 400)))
+        elif i % 3 == 1:
+            data = rng.randbytes(rng.randrange(1, 9000))
+        else:
+            data = bytes(rng.randrange(0, 5000))
+        files[f"folder{i % 2}/file{i}.dat"] = data
+    files["empty.txt"] = b""
+    return files
+
+
+def quarrow_extracts(archive, names, work):
+    """{path: bytes} of every file a full quarrow run writes for the archive."""
+    os.makedirs(work)
+    shutil.copyfile(archive, os.path.join(work, "in.vdk"))
+    if names is not None:
+        shutil.copyfile(names, os.path.join(work, os.path.basename(names)))
+    subprocess.run([QUARROW, "in.vdk"], cwd=work, input=b"\n", capture_output=True)
+    found = {}
+    for root, _, files in os.walk(os.path.join(work, "in")):
+        for name in files:
+            path = os.path.join(root, name)
+            with open(path, "rb") as data:
+                found[os.path.relpath(path, os.path.join(work, "in")).replace(os.sep, "/")] = data.read()
+    return found
+
+
+@pytest.fixture
+def archives(tmp_path):
+    """A sound PC archive, a copy cut short, and a Mac shareware archive."""
+    sound, names = packed(tmp_path, mixed_files())
+    damaged = tmp_path / "damaged" / "game.vdk"
+    damaged.parent.mkdir()
+    damaged.write_bytes(sound.read_bytes()[:-300])
+    shutil.copyfile(names, damaged.parent / "Retail.txt")
+    rng = random.Random(3)
+    mac, _ = packed(tmp_path, {f"{i}.xxx": rng.randbytes(rng.randrange(0, 3000)) for i in range(5)},
+                    edition="mac-shareware", name="mac")
+    return {"sound": (sound, names), "damaged": (damaged, damaged.parent / "Retail.txt"), "mac": (mac, None)}
+
+
+@pytest.mark.parametrize("kind", ["sound", "damaged", "mac"])
+def test_the_table_is_vdk_lists(page, archives, kind):
+    archive, names = archives[kind]
+    page.choose(*(path for path in (archive, names) if path))
+    status = page.wait_for_status(lambda text: "archive:" in text)
+    expected = vdk_json("list", "-l", "--format", "json", *(["-n", names] if names else []), archive)
+    assert page.call(OPEN + "return window.opened.entries();") == expected
+    info = vdk_json("info", "--format", "json", *(["-n", names] if names else []), archive)
+    assert f"{info['entries']} entries, {info['files']} files" in status
+    # The rows drawn are the table's, first to last in view.
+    first = page.driver.find_elements(By.CSS_SELECTOR, "#rows .row")[0]
+    cells = [cell.text for cell in first.find_elements(By.CSS_SELECTOR, "span")]
+    assert cells[0] == f"#{expected[0]['entry']}" and cells[-1] == expected[0]["name"]
+
+
+def test_every_entry_read_is_quarrows_file(page, archives, tmp_path):
+    archive, names = archives["sound"]
+    page.choose(archive, names)
+    listed = page.call(OPEN + "return window.opened.entries();")
+    read = page.call(
+        OPEN
+        + """
+const out = {};
+for (const row of window.opened.entries()) {
+  const bytes = await window.opened.read(row.entry);
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+  out[row.name] = btoa(text);
+}
+return out;
+"""
+    )
+    expected = quarrow_extracts(archive, names, tmp_path / "quarrow")
+    assert {name: base64.b64decode(data) for name, data in read.items()} == expected
+    assert len(listed) == len(expected)
+
+
+def test_checking_shows_vdk_tests_problems(page, archives):
+    archive, names = archives["damaged"]
+    page.choose(archive, names)
+    page.wait_for_status(lambda text: "archive:" in text)
+    page.driver.find_element(By.ID, "check").click()
+    status = page.wait_for_status(lambda text: "tested" in text)
+    report = run_vdk("test", "-q", "-n", names, archive, check=False)
+    assert report.returncode == 1
+    lines = report.stdout.decode().splitlines()
+    shown = [item.text for item in page.driver.find_elements(By.CSS_SELECTOR, "#problem-list li")]
+    assert shown == lines[:-1]
+    assert status.startswith(lines[-1])
+
+
+def test_bad_input_gets_what_vdk_gives(page, tmp_path):
+    no_archive = tmp_path / "text.vdk"
+    no_archive.write_bytes(b"hello world, this is no archive at all\n")
+    page.choose(no_archive)
+    message = run_vdk("list", no_archive, check=False).stderr.decode().splitlines()[-1]
+    assert page.wait_for_status(lambda text: "known edition" in text) in message
+    # A head that claims 400 million entries opens at once, as in vdk.
+    hostile = tmp_path / "hostile.vdk"
+    hostile.write_bytes(struct.pack("<I", 400_000_000) + bytes(5))
+    page.choose(hostile)
+    page.wait_for_status(lambda text: "400000000 entries" in text)
+    with pytest.raises(PageFailure, match="entry 5 holds no data"):
+        page.call(OPEN + "await window.opened.read(5);")
+
+
+def test_no_request_leaves_the_origin(page, archives):
+    archive, names = archives["sound"]
+    page.requests()
+    page.driver.get(page.origin + "/index.html")
+    page.choose(archive, names)
+    page.wait_for_status(lambda text: "archive:" in text)
+    page.driver.find_element(By.ID, "check").click()
+    page.wait_for_status(lambda text: "tested" in text)
+    urls = page.requests()
+    assert urls, "the performance log shows the page's own requests"
+    assert all(url.startswith((page.origin + "/", "blob:", "data:")) for url in urls), urls

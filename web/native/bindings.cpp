@@ -1,0 +1,159 @@
+// vdk_core: the library as the web page's worker sees it, through embind. Every
+// call answers with a value or with {error: {kind, message}}, the library's failure
+// kind and message, so that the worker passes failures on as messages.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include "web_archive.h"
+
+namespace quarrow::web {
+namespace {
+
+using emscripten::val;
+
+val ErrorOf(const std::string& kind, const std::string& message) {
+    val error = val::object();
+    error.set("kind", kind);
+    error.set("message", message);
+    val answer = val::object();
+    answer.set("error", error);
+    return answer;
+}
+
+// Runs `call`, turning a failure of the library (or of memory) into an error answer.
+template <class Call>
+val Answering(Call&& call) {
+    try {
+        return call();
+    } catch (const Failure& failure) {
+        return ErrorOf(failure.KindName(), failure.Message());
+    } catch (const std::bad_alloc&) {
+        return ErrorOf("EOutOfMemory", "Out of memory");
+    }
+}
+
+val Bytes(const std::string& bytes) {
+    val array = val::global("Uint8Array").new_(bytes.size());
+    array.call<void>(
+        "set", val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()))));
+    return array;
+}
+
+// Collects an entry's bytes for one Uint8Array.
+class StringSink : public ByteSink {
+public:
+    void Write(const std::uint8_t* bytes, std::size_t n) override {
+        data.append(reinterpret_cast<const char*>(bytes), n);
+    }
+    std::string data;
+};
+
+class Archive {
+public:
+    // `name`: what messages call the archive; `names`: a Uint8Array, or null for none.
+    Archive(const std::string& path, const std::string& name, val names, const std::string& encoding) {
+        std::optional<std::string> list;
+        if (!names.isNull() && !names.isUndefined()) {
+            const std::vector<std::uint8_t> bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(names);
+            list.emplace(bytes.begin(), bytes.end());
+        }
+        opened_ = Answering([&] {
+            archive_ = std::make_unique<WebArchive>(path, name, std::move(list), encoding);
+            return val(true);
+        });
+    }
+
+    // true, or the error answer of the opening.
+    val Opened() const { return opened_; }
+
+    val Info() const {
+        return Answering([&] {
+            const quarrow::Archive& archive = archive_->Opened();
+            val info = val::object();
+            info.set("edition", std::string(EditionKey(archive.Edition())));
+            info.set("edition_name", std::string(EditionName(archive.Edition())));
+            info.set("layout_known", archive.LayoutKnown());
+            info.set("archive_size", static_cast<double>(archive.Source().Size()));
+            info.set("entries", archive.EntryCount());
+            double size = 0, packed = 0;
+            for (const ListedEntry& entry : archive_->Entries()) {
+                size += static_cast<double>(entry.Info.Size);
+                packed += static_cast<double>(entry.Info.Packed);
+            }
+            info.set("files", static_cast<double>(archive_->Entries().size()));
+            info.set("absent", static_cast<double>(archive.EntryCount() - archive_->Entries().size()));
+            info.set("size", size);
+            info.set("packed", packed);
+            info.set("name_list_lines",
+                     archive_->HasNameList() ? val(static_cast<double>(archive_->NameListLines())) : val::null());
+            return info;
+        });
+    }
+
+    // The fields of vdk list --format json, the name as its bytes (the page decodes
+    // them, and shows them in hex where they are no UTF-8).
+    val Entries() const {
+        return Answering([&] {
+            val rows = val::array();
+            for (const ListedEntry& entry : archive_->Entries()) {
+                val row = val::object();
+                row.set("entry", entry.Info.Number);
+                row.set("name_bytes", Bytes(entry.Name));
+                row.set("size", static_cast<double>(entry.Info.Size));
+                row.set("packed", static_cast<double>(entry.Info.Packed));
+                row.set("method", std::string(MethodName(entry.Info.Method)));
+                row.set("offset", entry.Info.Offset);
+                val flags = val::array();
+                for (const std::string& flag : entry.Flags) flags.call<void>("push", flag);
+                row.set("flags", flags);
+                rows.call<void>("push", row);
+            }
+            return rows;
+        });
+    }
+
+    val Read(std::uint32_t number) {
+        return Answering([&] {
+            StringSink sink;
+            archive_->Read(number, sink);
+            return Bytes(sink.data);
+        });
+    }
+
+    // The problems of vdk test in table order; `progress(done, total)` as it goes.
+    val Test(val progress) {
+        return Answering([&] {
+            const std::vector<FoundProblem> found = archive_->Test([&](std::size_t done, std::size_t total) {
+                progress(static_cast<double>(done), static_cast<double>(total));
+            });
+            val problems = val::array();
+            for (const FoundProblem& problem : found) {
+                val item = val::object();
+                item.set("entry", problem.entry);
+                item.set("name_bytes", Bytes(problem.path));
+                item.set("kind", problem.kind);
+                item.set("detail", problem.detail);
+                problems.call<void>("push", item);
+            }
+            return problems;
+        });
+    }
+
+private:
+    std::unique_ptr<WebArchive> archive_;
+    val opened_ = val::null();
+};
+
+}  // namespace
+}  // namespace quarrow::web
+
+EMSCRIPTEN_BINDINGS(vdk_core) {
+    using quarrow::web::Archive;
+    emscripten::class_<Archive>("Archive")
+        .constructor<const std::string&, const std::string&, emscripten::val, const std::string&>()
+        .function("opened", &Archive::Opened)
+        .function("info", &Archive::Info)
+        .function("entries", &Archive::Entries)
+        .function("read", &Archive::Read)
+        .function("test", &Archive::Test);
+}

@@ -1,0 +1,48 @@
+#include "web_archive.h"
+
+#include <algorithm>
+
+namespace quarrow::web {
+
+WebArchive::WebArchive(const std::string& path, const std::string& name, std::optional<std::string> names,
+                       const std::string& encoding)
+    : archive_(Archive::OpenExplained(OpenArchiveFile(path), name)), reader_(archive_) {
+    std::optional<NameList> list;
+    if (names && archive_.Edition() != Edition::EditionMacShareware) {
+        list = NameList::FromText(*names);
+        nameListLines_ = list->Count();
+        hasNameList_ = true;
+    }
+    listing_ = std::make_unique<ArchiveListing>(archive_, std::move(list), encoding);
+    if (archive_.LayoutKnown()) entries_ = listing_->Entries(nullptr);
+}
+
+const ListedEntry& WebArchive::Find(std::uint32_t number) const {
+    auto found = std::lower_bound(entries_.begin(), entries_.end(), number,
+                                  [](const ListedEntry& entry, std::uint32_t n) { return entry.Info.Number < n; });
+    if (found == entries_.end() || found->Info.Number != number) {
+        Raise<ENoEntry>(number < archive_.EntryCount()
+                            ? "entry " + std::to_string(number) + " holds no data"
+                            : "there is no entry " + std::to_string(number) + " (the table has " +
+                                  std::to_string(archive_.EntryCount()) + ")");
+    }
+    return *found;
+}
+
+void WebArchive::Read(std::uint32_t number, ByteSink& sink) { reader_.Read(Find(number).Info.Number, sink); }
+
+std::vector<FoundProblem> WebArchive::Test(const std::function<void(std::size_t, std::size_t)>& progress) {
+    std::vector<FoundProblem> found;
+    std::size_t done = 0;
+    for (const ListedEntry& entry : entries_) {
+        std::vector<EntryProblem> problems = NamingProblems(entry);
+        for (EntryProblem& problem : reader_.Verify(entry.Info, listing_->Extents()))
+            problems.push_back(std::move(problem));
+        for (EntryProblem& problem : problems)
+            found.push_back({entry.Info.Number, entry.Name, std::move(problem.Kind), std::move(problem.Detail)});
+        progress(++done, entries_.size());
+    }
+    return found;
+}
+
+}  // namespace quarrow::web

@@ -1,0 +1,57 @@
+// An archive as the web page's worker holds it: read in place through the worker's
+// file system (the user's File, read a slice at a time, never whole), its listing
+// and one entry reader. The worker runs one job at a time, so nothing here is shared
+// between threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quarrow/quarrow.h"
+
+namespace quarrow::web {
+
+// One problem of a check, as vdk test reports it.
+struct FoundProblem {
+    std::uint32_t entry;
+    std::string path;
+    std::string kind;
+    std::string detail;
+};
+
+class WebArchive {
+public:
+    // `path` is the archive in the worker's file system, `name` what messages call
+    // it; `names` the name list's bytes, or none (entries are named by number).
+    // Raises the library's failures: ERangeError for a file that is no archive,
+    // with vdk's explanation.
+    WebArchive(const std::string& path, const std::string& name, std::optional<std::string> names,
+               const std::string& encoding);
+
+    const quarrow::Archive& Opened() const { return archive_; }
+    const std::vector<ListedEntry>& Entries() const { return entries_; }
+    std::size_t NameListLines() const { return nameListLines_; }
+    bool HasNameList() const { return hasNameList_; }
+
+    // Present entry `number`'s bytes, as quarrow writes them. Raises ENoEntry for
+    // another number.
+    void Read(std::uint32_t number, ByteSink& sink);
+    // Every present entry's problems in table order; `progress(done, total)` after
+    // each entry. (A job is stopped by ending its worker.)
+    std::vector<FoundProblem> Test(const std::function<void(std::size_t, std::size_t)>& progress);
+
+private:
+    const ListedEntry& Find(std::uint32_t number) const;
+
+    quarrow::Archive archive_;
+    std::unique_ptr<ArchiveListing> listing_;
+    std::vector<ListedEntry> entries_;
+    EntryReader reader_;
+    std::size_t nameListLines_ = 0;
+    bool hasNameList_ = false;
+};
+
+}  // namespace quarrow::web

@@ -1,0 +1,182 @@
+// The page: it draws what vdk.js answers and nothing more; the format's work is the
+// worker's.
+import * as vdk from "./vdk.js";
+
+window.vdk = vdk; // for the browser's console
+
+const rowHeight = 24;
+const element = (id) => document.getElementById(id);
+const state = { archive: null, rows: [], selected: -1, job: null };
+
+function status(text) {
+  element("status").textContent = text;
+}
+
+function failureText(failure) {
+  return failure instanceof vdk.VdkError ? failure.message : "Something went wrong: " + failure;
+}
+
+function isNameList(file) {
+  return /\.txt$/i.test(file.name);
+}
+
+async function openFiles(files) {
+  const list = Array.from(files);
+  const archiveFile = list.find((file) => !isNameList(file));
+  if (!archiveFile) return status("Choose an archive (and its name list beside it).");
+  const names =
+    list.find((file) => /^(demo|retail)\.txt$/i.test(file.name)) || list.find((file) => isNameList(file)) || null;
+  if (state.archive) state.archive.close();
+  state.archive = null;
+  state.rows = [];
+  state.selected = -1;
+  drawRows();
+  element("problems").hidden = true;
+  status("Opening " + archiveFile.name + " ...");
+  try {
+    state.archive = await vdk.open(archiveFile, { names, nameEncoding: element("encoding").value });
+  } catch (failure) {
+    return status(failureText(failure));
+  }
+  state.rows = state.archive.entries();
+  const info = state.archive.info();
+  const named =
+    info.name_list_lines === null
+      ? info.edition === "mac-shareware"
+        ? ""
+        : " No name list: entries are named by number."
+      : " Names from " + names.name + " (" + info.name_list_lines + " lines).";
+  status(
+    info.edition_name + " archive: " + info.entries + " entries, " + info.files + " files, " + info.size +
+      " bytes (" + info.packed + " packed)." + named,
+  );
+  element("check").disabled = false;
+  drawRows();
+}
+
+// Only the rows in view are drawn, so that 100,000 entries scroll as smoothly as ten.
+function drawRows() {
+  const table = element("table");
+  const rows = element("rows");
+  table.setAttribute("aria-rowcount", String(state.rows.length));
+  rows.style.height = state.rows.length * rowHeight + "px";
+  const first = Math.max(0, Math.floor(table.scrollTop / rowHeight) - 5);
+  const last = Math.min(state.rows.length, first + Math.ceil(table.clientHeight / rowHeight) + 10);
+  const fragment = document.createDocumentFragment();
+  for (let i = first; i < last; ++i) {
+    const entry = state.rows[i];
+    const row = document.createElement("div");
+    row.className = "row" + (i === state.selected ? " selected" : "");
+    row.setAttribute("role", "row");
+    row.setAttribute("aria-rowindex", String(i + 2));
+    row.setAttribute("aria-selected", String(i === state.selected));
+    row.style.top = i * rowHeight + "px";
+    row.dataset.index = String(i);
+    for (const text of ["#" + entry.entry, entry.method, entry.packed, entry.size, entry.flags.join(","), entry.name]) {
+      const cell = document.createElement("span");
+      cell.setAttribute("role", "gridcell");
+      cell.textContent = String(text);
+      row.append(cell);
+    }
+    fragment.append(row);
+  }
+  rows.replaceChildren(fragment);
+}
+
+function select(index) {
+  state.selected = index;
+  element("download").disabled = index < 0 || !state.archive;
+  drawRows();
+}
+
+// A long job: progress shown, Stop enabled, the others not.
+async function run(job) {
+  const controller = new AbortController();
+  state.job = controller;
+  element("stop").disabled = false;
+  element("check").disabled = element("download").disabled = true;
+  const progress = element("progress");
+  progress.hidden = false;
+  progress.value = 0;
+  const onProgress = (done, total) => {
+    progress.max = total || 1;
+    progress.value = done;
+  };
+  try {
+    await job(controller.signal, onProgress);
+  } catch (failure) {
+    status(failure.name === "AbortError" ? "Stopped." : failureText(failure));
+  } finally {
+    state.job = null;
+    progress.hidden = true;
+    element("stop").disabled = true;
+    element("check").disabled = !state.archive;
+    element("download").disabled = state.selected < 0;
+  }
+}
+
+async function check() {
+  await run(async (signal, onProgress) => {
+    const problems = await state.archive.test({ signal, onProgress });
+    const list = element("problem-list");
+    list.replaceChildren(
+      ...problems.map((problem) => {
+        const item = document.createElement("li");
+        item.textContent = "#" + problem.entry + " " + problem.name + ": " + problem.kind + ": " + problem.detail;
+        return item;
+      }),
+    );
+    element("problems").hidden = problems.length === 0;
+    const damaged = new Set(problems.map((problem) => problem.entry)).size;
+    status(
+      state.rows.length + " entries tested, " + damaged + " damaged" + (damaged ? ": the problems are listed below." : "."),
+    );
+  });
+}
+
+async function download() {
+  const entry = state.rows[state.selected];
+  await run(async (signal) => {
+    const bytes = await state.archive.read(entry.entry, { signal });
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes]));
+    link.download = entry.name.split("/").pop() || "entry" + entry.entry;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  });
+}
+
+element("files").addEventListener("change", (event) => openFiles(event.target.files));
+element("encoding").addEventListener("change", () => {
+  const files = element("files").files;
+  if (files.length) openFiles(files);
+});
+const drop = element("drop");
+drop.addEventListener("dragover", (event) => {
+  event.preventDefault();
+  drop.classList.add("over");
+});
+drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+drop.addEventListener("drop", (event) => {
+  event.preventDefault();
+  drop.classList.remove("over");
+  openFiles(event.dataTransfer.files);
+});
+element("table").addEventListener("scroll", drawRows);
+window.addEventListener("resize", drawRows);
+element("rows").addEventListener("click", (event) => {
+  const row = event.target.closest(".row");
+  if (row) select(Number(row.dataset.index));
+});
+element("table").addEventListener("keydown", (event) => {
+  if (!state.rows.length) return;
+  if (event.key === "ArrowDown") select(Math.min(state.rows.length - 1, state.selected + 1));
+  else if (event.key === "ArrowUp") select(Math.max(0, state.selected - 1));
+  else return;
+  event.preventDefault();
+});
+element("check").addEventListener("click", check);
+element("download").addEventListener("click", download);
+element("stop").addEventListener("click", () => state.job && state.job.abort());
+window.addEventListener("error", (event) => status("Something went wrong: " + event.message));
+window.addEventListener("unhandledrejection", (event) => status(failureText(event.reason)));

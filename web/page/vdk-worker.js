@@ -1,0 +1,51 @@
+// The worker that does the format's work for the page: it loads the library in
+// WebAssembly and answers one request at a time. The archive is read in place
+// from the user's File, a slice at a time, through the worker file system.
+import createVdkCore from "./vdk_core.js";
+
+const core = createVdkCore();
+let archive = null;
+let mounted = false;
+
+function readWhole(file) {
+  return new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
+}
+
+const operations = {
+  open(Module, { file, names, nameEncoding }) {
+    if (archive) archive.delete();
+    archive = null;
+    const { FS } = Module;
+    if (mounted) FS.unmount("/in");
+    else FS.mkdir("/in");
+    FS.mount(Module.WORKERFS ?? FS.filesystems.WORKERFS, { files: [file] }, "/in");
+    mounted = true;
+    const list = names ? readWhole(names) : null;
+    archive = new Module.Archive("/in/" + file.name, file.name, list, nameEncoding || "");
+    const opened = archive.opened();
+    if (opened !== true) {
+      archive.delete();
+      archive = null;
+      return opened;
+    }
+    return archive.info();
+  },
+  info: () => archive.info(),
+  entries: () => archive.entries(),
+  read: (Module, { entry }) => archive.read(entry),
+  test: (Module, _, id) => archive.test((done, total) => postMessage({ id, progress: [done, total] })),
+};
+
+onmessage = async (event) => {
+  const { id, op, args } = event.data;
+  try {
+    const Module = await core;
+    if (op !== "open" && !archive) throw new Error("no archive is open");
+    const value = operations[op](Module, args || {}, id);
+    const transfer = value instanceof Uint8Array ? [value.buffer] : [];
+    if (value && typeof value === "object" && value.error) postMessage({ id, error: value.error });
+    else postMessage({ id, result: value }, transfer);
+  } catch (failure) {
+    postMessage({ id, error: { kind: "Error", message: String(failure && failure.message ? failure.message : failure) } });
+  }
+};

@@ -1,0 +1,141 @@
+// vdk.js: the archive in a web page, as an ES module. The format's work runs in a
+// worker (vdk-worker.js, with the library in WebAssembly); these calls send it
+// requests and resolve with its answers. The archive is read where it lies, in
+// the user's File, and never leaves the machine.
+//
+//   const archive = await open(file, { names, nameEncoding });
+//   archive.info(); archive.entries(); await archive.read(n); await archive.test();
+//
+// Long calls take { signal, onProgress }: aborting ends the worker's job at once
+// (the worker is ended and a new one opens the archive again for the next call).
+
+export class VdkError extends Error {
+  constructor({ kind, message }) {
+    super(message);
+    this.name = "VdkError";
+    this.kind = kind; // the library's failure kind, as vdk's messages name it
+  }
+}
+
+const workerUrl = new URL("./vdk-worker.js", import.meta.url);
+
+function decodeName(bytes) {
+  try {
+    return { name: new TextDecoder("utf-8", { fatal: true }).decode(bytes) };
+  } catch {
+    const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+    return { name: new TextDecoder("utf-8").decode(bytes), name_hex: hex };
+  }
+}
+
+// One worker and its requests in flight.
+class Connection {
+  constructor() {
+    this.worker = new Worker(workerUrl, { type: "module" });
+    this.next = 1;
+    this.pending = new Map();
+    this.worker.onmessage = (event) => {
+      const { id, result, error, progress } = event.data;
+      const request = this.pending.get(id);
+      if (!request) return;
+      if (progress) {
+        if (request.onProgress) request.onProgress(progress[0], progress[1]);
+        return;
+      }
+      this.pending.delete(id);
+      if (error) request.reject(new VdkError(error));
+      else request.resolve(result);
+    };
+    this.worker.onerror = (event) => {
+      event.preventDefault();
+      this.fail({ kind: "Error", message: "the worker failed: " + (event.message || "unknown error") });
+    };
+  }
+
+  call(op, args, { signal, onProgress } = {}) {
+    return new Promise((resolve, reject) => {
+      if (signal && signal.aborted) return reject(new DOMException("Aborted", "AbortError"));
+      const id = this.next++;
+      this.pending.set(id, { resolve, reject, onProgress });
+      if (signal) signal.addEventListener("abort", () => this.abort(), { once: true });
+      this.worker.postMessage({ id, op, args });
+    });
+  }
+
+  fail(error) {
+    for (const request of this.pending.values()) request.reject(new VdkError(error));
+    this.pending.clear();
+  }
+
+  abort() {
+    this.worker.terminate();
+    for (const request of this.pending.values()) request.reject(new DOMException("Aborted", "AbortError"));
+    this.pending.clear();
+    this.closed = true;
+  }
+}
+
+export class VdkArchive {
+  constructor(connection, source, facts, rows) {
+    this._connection = connection;
+    this._source = source;
+    this._facts = facts;
+    this._rows = rows;
+  }
+
+  // Edition, entries, files, absent, sizes, the name list's line count (null without one).
+  info() {
+    return { ...this._facts };
+  }
+
+  // The fields of vdk list --format json: entry, name (name_hex where the bytes are
+  // no UTF-8), size, packed, method, offset, flags.
+  entries() {
+    return this._rows.map((row) => ({ ...row }));
+  }
+
+  // The entry's bytes, exactly as quarrow writes them.
+  async read(entry, options = {}) {
+    return (await this._call("read", { entry }, options));
+  }
+
+  // vdk test's problems: { entry, name, kind, detail } in table order.
+  async test(options = {}) {
+    const problems = await this._call("test", {}, options);
+    return problems.map(({ entry, name_bytes, kind, detail }) => ({ entry, name: decodeName(name_bytes).name, kind, detail }));
+  }
+
+  close() {
+    this._connection.worker.terminate();
+  }
+
+  async _call(op, args, options) {
+    if (this._connection.closed) {
+      // The last job was stopped: a new worker opens the archive again.
+      this._connection = new Connection();
+      await this._connection.call("open", this._source);
+    }
+    return this._connection.call(op, args, options);
+  }
+}
+
+// Opens `file` (a File or Blob with a name) with the name list `names` (a File, or
+// none: entries are named by number). Rejects with a VdkError for a file that is
+// no archive of a known edition.
+export async function open(file, { names = null, nameEncoding = "" } = {}) {
+  const connection = new Connection();
+  const source = { file, names, nameEncoding };
+  try {
+    const facts = await connection.call("open", source);
+    const rows = (await connection.call("entries")).map(({ name_bytes, ...row }) => {
+      const { name, name_hex } = decodeName(name_bytes);
+      const out = { entry: row.entry, name };
+      if (name_hex !== undefined) out.name_hex = name_hex;
+      return { ...out, size: row.size, packed: row.packed, method: row.method, offset: row.offset, flags: row.flags };
+    });
+    return new VdkArchive(connection, source, facts, rows);
+  } catch (failure) {
+    connection.worker.terminate();
+    throw failure;
+  }
+}
