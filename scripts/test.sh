@@ -3,8 +3,8 @@
 # sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer) and clang-tidy
 # over its sources, the readers on several threads under
 # ThreadSanitizer, each fuzz harness for a short fixed time, the
-# Windows build, and the release build's tests with the end-to-end tests run a
-# second time against quarrow.exe under Wine.
+# Windows build, the release build's tests with the end-to-end tests run a
+# second time against quarrow.exe under Wine, and the web page in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -17,3 +17,5 @@ cmake --workflow --preset windows
 # The Windows package holds both programs, the README, the usage note and the licence.
 unzip -l build/windows/quarrow-*-win64.zip | grep -c -E '/(quarrow\.exe|vdk\.exe|README\.txt|USAGE\.txt|LICENSE\.txt)$' | grep -qx 5
 bash scripts/wine-session.sh cmake --workflow --preset wine
+bash scripts/build-web.sh
+bash scripts/test-web.sh

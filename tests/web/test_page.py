@@ -78,6 +78,8 @@ def test_the_table_is_vdk_lists(page, archives, kind):
     first = page.driver.find_elements(By.CSS_SELECTOR, "#rows .row")[0]
     cells = [cell.text for cell in first.find_elements(By.CSS_SELECTOR, "span")]
     assert cells[0] == f"#{expected[0]['entry']}" and cells[-1] == expected[0]["name"]
+    if kind == "sound" and os.environ.get("QUARROW_SCREENSHOT"):
+        page.driver.save_screenshot(os.environ["QUARROW_SCREENSHOT"])
 
 
 def test_every_entry_read_is_quarrows_file(page, archives, tmp_path):
