@@ -69,8 +69,7 @@ public:
     static constexpr std::size_t kMostItems = 32 * std::size_t{1024};
 
     GroupWriter(ByteSink& out, std::size_t limit)
-        : out_(out), limit_(limit),
-          buffer_(UnfilledBytes(kChunk + kRoom)), cursor_{buffer_.get(), nullptr, 8} {}
+        : out_(out), limit_(limit), buffer_(UnfilledBytes(kChunk + kRoom)), cursor_{buffer_.get(), nullptr, 8} {}
 
     // The stream has grown past the limit: the rest is not worth encoding.
     bool Over() const { return Written() > limit_; }
