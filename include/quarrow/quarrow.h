@@ -15,4 +15,6 @@
 #include "quarrow/ordered_work.h"
 #include "quarrow/output_folder.h"
 #include "quarrow/pack.h"
+#include "quarrow/path_pattern.h"
+#include "quarrow/utf8.h"
 #include "quarrow/verify.h"

@@ -1,8 +1,5 @@
-// Which entries a command works on: shell-style patterns matched against the
-// listed path ("*" within one folder, "**" across folders, "?", "[...]"), ASCII
-// case-insensitive unless asked otherwise, and "#N" or "#N-M" for entry numbers.
-// "?" and "[...]" take one character: a whole UTF-8 sequence where the name is
-// valid UTF-8 (names converted from --name-encoding are), else one byte.
+// Which entries a command works on: the library's path patterns (quarrow/path_pattern.h)
+// matched against the listed path, and "#N" or "#N-M" for entry numbers.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +8,6 @@
 #include <vector>
 
 namespace quarrow::vdk {
-
-bool GlobMatch(std::string_view pattern, std::string_view path, bool caseSensitive);
 
 class Selection {
 public:

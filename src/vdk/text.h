@@ -1,18 +1,15 @@
-// Text helpers: UTF-8 checks for JSON, sizes for people, hexadecimal bytes.
+// Text helpers: sizes for people, hexadecimal bytes, escapes for terminals and TSV
+// (the UTF-8 rules are the library's, quarrow/utf8.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "quarrow/utf8.h"
+
 namespace quarrow::vdk {
 
-bool IsValidUtf8(std::string_view text);
-// The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
-std::string ReplaceInvalidUtf8(std::string_view text);
-// The character at `at`: its code point and length for valid UTF-8, else the byte
-// alone (length 1).
-std::uint32_t CodePointAt(std::string_view text, std::size_t at, std::size_t& length);
 std::string Hex(std::string_view bytes);
 // 999, 1.0K, 12K, 3.4M, ... (powers of 1024, as ls -h).
 std::string HumanSize(std::uint64_t bytes);

@@ -86,6 +86,12 @@ class Page:
             raise AssertionError(f"the page says {self.status()!r}") from None
         return self.status()
 
+    def wait_for(self, test, timeout=60):
+        try:
+            WebDriverWait(self.driver, timeout).until(lambda d: test())
+        except TimeoutException:
+            raise AssertionError(f"not so in time; the page says {self.status()!r}") from None
+
     def call(self, script, *arguments):
         """Runs `script` (an async function body given the file input's files as
         `files` and `arguments`) and returns what it resolves to, or raises."""

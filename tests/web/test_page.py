@@ -82,6 +82,20 @@ def test_the_table_is_vdk_lists(page, archives, kind):
         page.driver.save_screenshot(os.environ["QUARROW_SCREENSHOT"])
 
 
+@pytest.mark.parametrize("pattern", ["folder0/*", "**/*.dat", "#2-4", "FOLDER1/FILE?.DAT", "[!f]*", "*.dat"])
+def test_the_filter_takes_what_vdks_select_arguments_take(page, archives, pattern):
+    archive, names = archives["sound"]
+    page.choose(archive, names)
+    page.wait_for_status(lambda text: "archive:" in text)
+    expected = [row["entry"] for row in vdk_json("list", "--format", "json", "-q", "-n", names, archive, pattern)]
+    filter_box = page.driver.find_element(By.ID, "filter")
+    filter_box.send_keys(pattern)
+    shown = f"{len(expected)} of "
+    page.wait_for(lambda: page.driver.find_element(By.ID, "matched").text.startswith(shown))
+    rows = page.driver.find_elements(By.CSS_SELECTOR, "#rows .row")
+    assert [int(row.find_element(By.CSS_SELECTOR, "span").text[1:]) for row in rows] == expected
+
+
 def test_every_entry_read_is_quarrows_file(page, archives, tmp_path):
     archive, names = archives["sound"]
     page.choose(archive, names)

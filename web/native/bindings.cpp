@@ -90,15 +90,16 @@ public:
         });
     }
 
-    // The fields of vdk list --format json, the name as its bytes (the page decodes
-    // them, and shows them in hex where they are no UTF-8).
+    // The fields of vdk list --format json; where the name is no UTF-8, its bytes
+    // beside it (vdk.js shows them in hex, as name_hex).
     val Entries() const {
         return Answering([&] {
             val rows = val::array();
             for (const ListedEntry& entry : archive_->Entries()) {
                 val row = val::object();
                 row.set("entry", entry.Info.Number);
-                row.set("name_bytes", Bytes(entry.Name));
+                row.set("name", ReplaceInvalidUtf8(entry.Name));
+                if (!IsValidUtf8(entry.Name)) row.set("name_bytes", Bytes(entry.NameBytes));
                 row.set("size", static_cast<double>(entry.Info.Size));
                 row.set("packed", static_cast<double>(entry.Info.Packed));
                 row.set("method", std::string(MethodName(entry.Info.Method)));
@@ -109,6 +110,16 @@ public:
                 rows.call<void>("push", row);
             }
             return rows;
+        });
+    }
+
+    // The numbers of the entries whose listed path the pattern matches.
+    val Select(const std::string& pattern, bool caseSensitive) const {
+        return Answering([&] {
+            val numbers = val::array();
+            for (const ListedEntry& entry : archive_->Entries())
+                if (GlobMatch(pattern, entry.Name, caseSensitive)) numbers.call<void>("push", entry.Info.Number);
+            return numbers;
         });
     }
 
@@ -130,7 +141,7 @@ public:
             for (const FoundProblem& problem : found) {
                 val item = val::object();
                 item.set("entry", problem.entry);
-                item.set("name_bytes", Bytes(problem.path));
+                item.set("name", ReplaceInvalidUtf8(problem.path));
                 item.set("kind", problem.kind);
                 item.set("detail", problem.detail);
                 problems.call<void>("push", item);
@@ -154,6 +165,7 @@ EMSCRIPTEN_BINDINGS(vdk_core) {
         .function("opened", &Archive::Opened)
         .function("info", &Archive::Info)
         .function("entries", &Archive::Entries)
+        .function("select", &Archive::Select)
         .function("read", &Archive::Read)
         .function("test", &Archive::Test);
 }

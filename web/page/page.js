@@ -6,7 +6,7 @@ window.vdk = vdk; // for the browser's console
 
 const rowHeight = 24;
 const element = (id) => document.getElementById(id);
-const state = { archive: null, rows: [], selected: -1, job: null };
+const state = { archive: null, all: [], rows: [], selected: -1, job: null };
 
 function status(text) {
   element("status").textContent = text;
@@ -28,7 +28,7 @@ async function openFiles(files) {
     list.find((file) => /^(demo|retail)\.txt$/i.test(file.name)) || list.find((file) => isNameList(file)) || null;
   if (state.archive) state.archive.close();
   state.archive = null;
-  state.rows = [];
+  state.all = state.rows = [];
   state.selected = -1;
   drawRows();
   element("problems").hidden = true;
@@ -38,7 +38,10 @@ async function openFiles(files) {
   } catch (failure) {
     return status(failureText(failure));
   }
-  state.rows = state.archive.entries();
+  state.all = state.rows = state.archive.entries();
+  element("filter").disabled = false;
+  element("filter").value = "";
+  element("matched").textContent = "";
   const info = state.archive.info();
   const named =
     info.name_list_lines === null
@@ -146,6 +149,32 @@ async function download() {
   });
 }
 
+// The table shows the entries that vdk's select argument takes.
+async function filter() {
+  const pattern = element("filter").value.trim();
+  state.selected = -1;
+  if (!pattern) {
+    state.rows = state.all;
+    element("matched").textContent = "";
+  } else {
+    try {
+      const taken = new Set(await state.archive.select(pattern));
+      state.rows = state.all.filter((row) => taken.has(row.entry));
+      element("matched").textContent = state.rows.length + " of " + state.all.length + " entries";
+    } catch (failure) {
+      state.rows = [];
+      element("matched").textContent = failureText(failure);
+    }
+  }
+  element("table").scrollTop = 0;
+  select(-1);
+}
+
+let filtering = null;
+element("filter").addEventListener("input", () => {
+  clearTimeout(filtering);
+  filtering = setTimeout(filter, 150);
+});
 element("files").addEventListener("change", (event) => openFiles(event.target.files));
 element("encoding").addEventListener("change", () => {
   const files = element("files").files;

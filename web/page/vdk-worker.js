@@ -32,6 +32,7 @@ const operations = {
   },
   info: () => archive.info(),
   entries: () => archive.entries(),
+  select: (Module, { pattern, caseSensitive }) => archive.select(pattern, !!caseSensitive),
   read: (Module, { entry }) => archive.read(entry),
   test: (Module, _, id) => archive.test((done, total) => postMessage({ id, progress: [done, total] })),
 };

@@ -19,13 +19,8 @@ export class VdkError extends Error {
 
 const workerUrl = new URL("./vdk-worker.js", import.meta.url);
 
-function decodeName(bytes) {
-  try {
-    return { name: new TextDecoder("utf-8", { fatal: true }).decode(bytes) };
-  } catch {
-    const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
-    return { name: new TextDecoder("utf-8").decode(bytes), name_hex: hex };
-  }
+function hex(bytes) {
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
 // One worker and its requests in flight.
@@ -101,8 +96,28 @@ export class VdkArchive {
 
   // vdk test's problems: { entry, name, kind, detail } in table order.
   async test(options = {}) {
-    const problems = await this._call("test", {}, options);
-    return problems.map(({ entry, name_bytes, kind, detail }) => ({ entry, name: decodeName(name_bytes).name, kind, detail }));
+    return this._call("test", {}, options);
+  }
+
+  // The entry numbers that vdk's select arguments take: a path pattern ("*" within a
+  // folder, "**" across folders, "?", "[...]"; ASCII case-insensitive unless
+  // caseSensitive) or "#N" / "#N-M". Rejects with a VdkError for a "#" that is no
+  // number or range, in vdk's words.
+  async select(pattern, { caseSensitive = false } = {}) {
+    const numbers = /^#(\d+)(?:-(\d+))?$/.exec(pattern);
+    if (pattern.startsWith("#") && pattern.length > 1) {
+      if (!numbers) {
+        throw new VdkError({
+          kind: "ESelect",
+          message: pattern + ": '#' begins an entry number or a range (#5, #10-20); for a name that begins with '#', write [#]" + pattern.slice(1),
+        });
+      }
+      const first = Number(numbers[1]);
+      const last = numbers[2] === undefined ? first : Number(numbers[2]);
+      if (first > last) throw new VdkError({ kind: "ESelect", message: pattern + ": a range runs upwards (#" + last + "-" + first + ")" });
+      return this._rows.filter((row) => row.entry >= first && row.entry <= last).map((row) => row.entry);
+    }
+    return this._call("select", { pattern, caseSensitive });
   }
 
   close() {
@@ -127,10 +142,9 @@ export async function open(file, { names = null, nameEncoding = "" } = {}) {
   const source = { file, names, nameEncoding };
   try {
     const facts = await connection.call("open", source);
-    const rows = (await connection.call("entries")).map(({ name_bytes, ...row }) => {
-      const { name, name_hex } = decodeName(name_bytes);
-      const out = { entry: row.entry, name };
-      if (name_hex !== undefined) out.name_hex = name_hex;
+    const rows = (await connection.call("entries")).map((row) => {
+      const out = { entry: row.entry, name: row.name };
+      if (row.name_bytes) out.name_hex = hex(row.name_bytes);
       return { ...out, size: row.size, packed: row.packed, method: row.method, offset: row.offset, flags: row.flags };
     });
     return new VdkArchive(connection, source, facts, rows);
