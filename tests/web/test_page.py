@@ -7,6 +7,7 @@ import random
 import shutil
 import struct
 import subprocess
+import zlib
 
 import pytest
 from selenium.webdriver.common.by import By
@@ -94,6 +95,47 @@ def test_the_filter_takes_what_vdks_select_arguments_take(page, archives, patter
     page.wait_for(lambda: page.driver.find_element(By.ID, "matched").text.startswith(shown))
     rows = page.driver.find_elements(By.CSS_SELECTOR, "#rows .row")
     assert [int(row.find_element(By.CSS_SELECTOR, "span").text[1:]) for row in rows] == expected
+
+
+def png(width, height):
+    """A small image, made here: rows of opaque red pixels."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + b"\xff\x00\x00" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def test_the_preview_shows_text_hex_or_the_browsers_own_image(page, tmp_path):
+    rng = random.Random(5)
+    text = b"".join(b"Line %d of the harbour's tale.\r\n" % i for i in range(5000))
+    noise = rng.randbytes(10000)
+    files = {"readme.txt": text, "data/noise.bin": noise, "art/picture.dat": png(3, 2)}
+    archive, names = packed(tmp_path, files)
+    page.choose(archive, names)
+    page.wait_for_status(lambda text: "archive:" in text)
+    rows = {row.text.split()[-1]: row for row in page.driver.find_elements(By.CSS_SELECTOR, "#rows .row")}
+
+    def shown_after_clicking(name, selector):
+        page.driver.find_element(By.XPATH, f"//div[@id='rows']/div[span[text()='{name}']]").click()
+        page.wait_for(lambda: page.driver.find_elements(By.CSS_SELECTOR, "#preview-body " + selector)
+                      and name in page.driver.find_element(By.ID, "preview-title").text)
+        return page.driver.find_element(By.CSS_SELECTOR, "#preview-body " + selector)
+
+    # Text: the first 64 KiB of it, no more.
+    shown = shown_after_clicking("readme.txt", "pre.text")
+    assert shown.get_property("textContent") == text[:65536].decode()
+    assert "(the first 65536 bytes)" in page.driver.find_element(By.ID, "preview-title").text
+    # Anything else in hex, 16 bytes a line, its first 4 KiB.
+    shown = shown_after_clicking("data/noise.bin", "pre.hex")
+    lines = shown.get_property("textContent").split("\n")
+    assert len(lines) == 256
+    assert lines[1].startswith("00000010  " + " ".join(f"{b:02x}" for b in noise[16:32]))
+    # An image by its first bytes, whatever its name, in the browser's own element.
+    image = shown_after_clicking("art/picture.dat", "img")
+    page.wait_for(lambda: page.driver.execute_script("return arguments[0].complete && arguments[0].naturalWidth", image))
+    assert page.driver.execute_script("return [arguments[0].naturalWidth, arguments[0].naturalHeight]", image) == [3, 2]
+    assert len(rows) == 3
 
 
 def test_every_entry_read_is_quarrows_file(page, archives, tmp_path):

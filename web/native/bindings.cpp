@@ -113,6 +113,10 @@ public:
         });
     }
 
+    val ReadStart(std::uint32_t number, double n) {
+        return Answering([&] { return Bytes(archive_->ReadStart(number, static_cast<std::size_t>(n))); });
+    }
+
     // The numbers of the entries whose listed path the pattern matches.
     val Select(const std::string& pattern, bool caseSensitive) const {
         return Answering([&] {
@@ -167,5 +171,6 @@ EMSCRIPTEN_BINDINGS(vdk_core) {
         .function("entries", &Archive::Entries)
         .function("select", &Archive::Select)
         .function("read", &Archive::Read)
+        .function("readStart", &Archive::ReadStart)
         .function("test", &Archive::Test);
 }

@@ -6,7 +6,7 @@ namespace quarrow::web {
 
 WebArchive::WebArchive(const std::string& path, const std::string& name, std::optional<std::string> names,
                        const std::string& encoding)
-    : archive_(Archive::OpenExplained(OpenArchiveFile(path), name)), reader_(archive_) {
+    : archive_(Archive::OpenExplained(OpenArchiveFile(path), name)), reader_(std::make_unique<EntryReader>(archive_)) {
     std::optional<NameList> list;
     if (names && archive_.Edition() != Edition::EditionMacShareware) {
         list = NameList::FromText(*names);
@@ -29,14 +29,46 @@ const ListedEntry& WebArchive::Find(std::uint32_t number) const {
     return *found;
 }
 
-void WebArchive::Read(std::uint32_t number, ByteSink& sink) { reader_.Read(Find(number).Info.Number, sink); }
+void WebArchive::Read(std::uint32_t number, ByteSink& sink) { reader_->Read(Find(number).Info.Number, sink); }
+
+namespace {
+
+// Takes the first bytes of an entry, then ends the read.
+class StartSink : public ByteSink {
+public:
+    struct Enough {};
+    explicit StartSink(std::size_t n) : n_(n) {}
+    void Write(const std::uint8_t* bytes, std::size_t n) override {
+        data.append(reinterpret_cast<const char*>(bytes), std::min(n, n_ - data.size()));
+        if (data.size() == n_) throw Enough{};
+    }
+    std::string data;
+
+private:
+    std::size_t n_;
+};
+
+}  // namespace
+
+std::string WebArchive::ReadStart(std::uint32_t number, std::size_t n) {
+    const ListedEntry& entry = Find(number);
+    StartSink sink(n);
+    if (n == 0) return {};
+    try {
+        reader_->Read(entry.Info.Number, sink);
+    } catch (const StartSink::Enough&) {
+        // A read cut short may leave the reader half-way: the next read gets a new one.
+        reader_ = std::make_unique<EntryReader>(archive_);
+    }
+    return std::move(sink.data);
+}
 
 std::vector<FoundProblem> WebArchive::Test(const std::function<void(std::size_t, std::size_t)>& progress) {
     std::vector<FoundProblem> found;
     std::size_t done = 0;
     for (const ListedEntry& entry : entries_) {
         std::vector<EntryProblem> problems = NamingProblems(entry);
-        for (EntryProblem& problem : reader_.Verify(entry.Info, listing_->Extents()))
+        for (EntryProblem& problem : reader_->Verify(entry.Info, listing_->Extents()))
             problems.push_back(std::move(problem));
         for (EntryProblem& problem : problems)
             found.push_back({entry.Info.Number, entry.Name, std::move(problem.Kind), std::move(problem.Detail)});

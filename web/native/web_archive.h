@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     // Present entry `number`'s bytes, as quarrow writes them. Raises ENoEntry for
     // another number.
     void Read(std::uint32_t number, ByteSink& sink);
+    // Its first `n` bytes (all of them when it has fewer): a preview reads no more
+    // than it shows.
+    std::string ReadStart(std::uint32_t number, std::size_t n);
     // Every present entry's problems in table order; `progress(done, total)` after
     // each entry. (A job is stopped by ending its worker.)
     std::vector<FoundProblem> Test(const std::function<void(std::size_t, std::size_t)>& progress);
@@ -49,7 +53,7 @@ private:
     quarrow::Archive archive_;
     std::unique_ptr<ArchiveListing> listing_;
     std::vector<ListedEntry> entries_;
-    EntryReader reader_;
+    std::unique_ptr<EntryReader> reader_;
     std::size_t nameListLines_ = 0;
     bool hasNameList_ = false;
 };

@@ -33,7 +33,7 @@ const operations = {
   info: () => archive.info(),
   entries: () => archive.entries(),
   select: (Module, { pattern, caseSensitive }) => archive.select(pattern, !!caseSensitive),
-  read: (Module, { entry }) => archive.read(entry),
+  read: (Module, { entry, length }) => (length === undefined ? archive.read(entry) : archive.readStart(entry, length)),
   test: (Module, _, id) => archive.test((done, total) => postMessage({ id, progress: [done, total] })),
 };
 

@@ -89,9 +89,10 @@ export class VdkArchive {
     return this._rows.map((row) => ({ ...row }));
   }
 
-  // The entry's bytes, exactly as quarrow writes them.
+  // The entry's bytes, exactly as quarrow writes them; with { length }, only its
+  // first `length` bytes are read.
   async read(entry, options = {}) {
-    return (await this._call("read", { entry }, options));
+    return this._call("read", { entry, length: options.length }, options);
   }
 
   // vdk test's problems: { entry, name, kind, detail } in table order.
