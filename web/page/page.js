@@ -131,6 +131,9 @@ function hexView(bytes) {
 
 const previewText = 64 * 1024;
 const previewHex = 4096;
+// An image or a sound is read whole to be shown; past this size it is shown in hex
+// instead, and the download button takes it out.
+const previewWhole = 32 * 1024 * 1024;
 let previewing = 0;
 // A preview reads only what it shows: the first 64 KiB of text, 4 KiB in hex, and
 // an image or a sound whole, for the browser's own element.
@@ -147,7 +150,7 @@ async function preview(entry) {
   try {
     const start = await state.archive.read(entry.entry, { length: previewText });
     if (token !== previewing) return;
-    const type = mediaType(start);
+    const type = entry.size <= previewWhole ? mediaType(start) : null;
     let shown;
     if (type) {
       const whole = start.length < entry.size ? await state.archive.read(entry.entry) : start;

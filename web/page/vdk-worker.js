@@ -34,7 +34,17 @@ const operations = {
   entries: () => archive.entries(),
   select: (Module, { pattern, caseSensitive }) => archive.select(pattern, !!caseSensitive),
   read: (Module, { entry, length }) => (length === undefined ? archive.read(entry) : archive.readStart(entry, length)),
-  test: (Module, _, id) => archive.test((done, total) => postMessage({ id, progress: [done, total] })),
+  test: (Module, _, id) => {
+    // Progress at most every 50 ms (and at the end), so that 100,000 entries are not
+    // 100,000 messages.
+    let last = 0;
+    return archive.test((done, total) => {
+      const now = performance.now();
+      if (done < total && now - last < 50) return;
+      last = now;
+      postMessage({ id, progress: [done, total] });
+    });
+  },
 };
 
 onmessage = async (event) => {
