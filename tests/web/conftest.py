@@ -4,9 +4,9 @@ vdk packs from files the tests write."""
 
 import functools
 import http.server
+import importlib.util
 import json
 import os
-import subprocess
 import threading
 
 import pytest
@@ -18,16 +18,16 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 SOURCE = os.environ["QUARROW_SOURCE_DIR"]
 PAGE = os.environ.get("QUARROW_WEB_DIR", os.path.join(SOURCE, "build", "web"))
-VDK = os.environ["QUARROW_VDK"]
-QUARROW = os.environ["QUARROW_BINARY"]
 
 
-def run_vdk(*arguments, check=True):
-    return subprocess.run([VDK, *map(str, arguments)], check=check, capture_output=True, stdin=subprocess.DEVNULL)
-
-
-def vdk_json(*arguments):
-    return json.loads(run_vdk(*arguments, check=False).stdout)
+# The Python module's tests already have what these tests need of vdk, quarrow and
+# files on disk: its helpers serve here too (it reads the same variables).
+_spec = importlib.util.spec_from_file_location(
+    "module_test_helpers", os.path.join(os.path.dirname(__file__), "..", "python", "conftest.py"))
+_helpers = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_helpers)
+run_vdk, vdk_json, write_tree, mixed_files, quarrow_extracts = (
+    _helpers.run_vdk, _helpers.vdk_json, _helpers.write_tree, _helpers.mixed_files, _helpers.quarrow_extracts)
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -126,14 +126,6 @@ class PageFailure(Exception):
 @pytest.fixture
 def page(browser, origin):
     return Page(browser, origin)
-
-
-def write_tree(folder, files):
-    for relative, data in files.items():
-        path = os.path.join(folder, *relative.split("/"))
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as out:
-            out.write(data)
 
 
 def packed(tmp_path, files, edition="pc-retail", name="game"):

@@ -6,13 +6,12 @@ import os
 import random
 import shutil
 import struct
-import subprocess
 import zlib
 
 import pytest
 from selenium.webdriver.common.by import By
 
-from conftest import QUARROW, PageFailure, packed, run_vdk, vdk_json
+from conftest import PageFailure, mixed_files, packed, quarrow_extracts, run_vdk, vdk_json
 
 OPEN = """
 const archive = files.find((file) => !file.name.endsWith(".txt"));
@@ -21,41 +20,10 @@ window.opened = await vdk.open(archive, { names });
 """
 
 
-def mixed_files(seed=7):
-    rng = random.Random(seed)
-    files = {}
-    for i in range(8):
-        if i % 3 == 0:
-            data = b"".join(b"line %d of the north map, tile %d\r\n" % (i, j) for j in range(rng.randrange(10, 400)))
-        elif i % 3 == 1:
-            data = rng.randbytes(rng.randrange(1, 9000))
-        else:
-            data = bytes(rng.randrange(0, 5000))
-        files[f"folder{i % 2}/file{i}.dat"] = data
-    files["empty.txt"] = b""
-    return files
-
-
-def quarrow_extracts(archive, names, work):
-    """{path: bytes} of every file a full quarrow run writes for the archive."""
-    os.makedirs(work)
-    shutil.copyfile(archive, os.path.join(work, "in.vdk"))
-    if names is not None:
-        shutil.copyfile(names, os.path.join(work, os.path.basename(names)))
-    subprocess.run([QUARROW, "in.vdk"], cwd=work, input=b"\n", capture_output=True)
-    found = {}
-    for root, _, files in os.walk(os.path.join(work, "in")):
-        for name in files:
-            path = os.path.join(root, name)
-            with open(path, "rb") as data:
-                found[os.path.relpath(path, os.path.join(work, "in")).replace(os.sep, "/")] = data.read()
-    return found
-
-
 @pytest.fixture
 def archives(tmp_path):
     """A sound PC archive, a copy cut short, and a Mac shareware archive."""
-    sound, names = packed(tmp_path, mixed_files())
+    sound, names = packed(tmp_path, mixed_files(seed=7, count=8))
     damaged = tmp_path / "damaged" / "game.vdk"
     damaged.parent.mkdir()
     damaged.write_bytes(sound.read_bytes()[:-300])
