@@ -47,6 +47,14 @@ void AddArchiveOptions(CLI::App* command, CommonOptions& common) {
 // in tar, so that the arguments after it stay the command's own.
 CLI::Option* Repeatable(CLI::Option* option) { return option->allow_extra_args(false); }
 
+// A compression level, by the names CompressionLevelNamed takes.
+CLI::Option* AddLevelOption(CLI::App* command, const std::string& names, std::string& level,
+                            const std::string& description) {
+    return command->add_option(names, level, description)
+        ->check(OneOf({"fastest", "fast", "best"}))
+        ->type_name("fastest|fast|best");
+}
+
 void AddSelectOptions(CLI::App* command, CommonOptions& common) {
     command->add_option("select", common.selects,
                         "Entries to take: shell patterns matched against the listed path (* ** ? [...]), #N or #N-M");
@@ -202,17 +210,11 @@ int RunVdk(int argc, char** argv) {
                             "that vdk extract with the same --name-encoding writes");
     packCommand->add_flag("-s,--store", store, "Store the entries as they are");
     packCommand->add_flag("-c,--compress", compress, "Compress demo and PC entries (the default)");
-    packCommand
-        ->add_option("--level", level,
-                     "fastest (one candidate a position), fast (a shallow search, the default) or best (optimal "
-                     "parsing)")
-        ->check(OneOf({"fastest", "fast", "best"}))
-        ->type_name("fastest|fast|best");
+    AddLevelOption(packCommand, "--level", level,
+                   "fastest (one candidate a position), fast (a shallow search, the default) or best (optimal "
+                   "parsing)");
     // -L is lower case in extract, as in unzip; here it stays the level, unshown, for older scripts.
-    packCommand->add_option("-L", level)
-        ->check(OneOf({"fastest", "fast", "best"}))
-        ->type_name("fastest|fast|best")
-        ->group("");
+    AddLevelOption(packCommand, "-L", level, "")->group("");
     packCommand->add_flag("-q,--quiet", pack.quiet, "No notes and no summary on standard error");
     AddProgressOption(packCommand, pack.progress);
     packCommand
@@ -240,9 +242,8 @@ int RunVdk(int argc, char** argv) {
                                          "Leave the entries that match absent (repeatable; patterns as for list)"));
     updateCommand->add_flag("--case-sensitive", common.caseSensitive, "Patterns tell upper from lower case");
     updateCommand->add_flag("-s,--store", update.store, "Store the files packed anew as they are");
-    updateCommand->add_option("--level", updateLevel, "fastest, fast (the default) or best, for the files packed anew")
-        ->check(OneOf({"fastest", "fast", "best"}))
-        ->type_name("fastest|fast|best");
+    AddLevelOption(updateCommand, "--level", updateLevel,
+                   "fastest, fast (the default) or best, for the files packed anew");
     updateCommand->add_flag("--force", update.force,
                             "Update a damaged archive: its sound entries are carried over, the damaged left out");
     updateCommand->add_option("--threads", update.threads, "Threads that check and encode (default: one per core)")
