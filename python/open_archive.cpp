@@ -1,6 +1,5 @@
 #include "open_archive.h"
 
-#include <algorithm>
 #include <exception>
 
 #include "failures.h"
@@ -16,15 +15,7 @@ OpenArchive::OpenArchive(std::unique_ptr<ArchiveSource> source, const FileObject
 }
 
 const ListedEntry& OpenArchive::Find(std::uint32_t number) const {
-    auto found = std::lower_bound(entries_.begin(), entries_.end(), number,
-                                  [](const ListedEntry& entry, std::uint32_t n) { return entry.Info.Number < n; });
-    if (found == entries_.end() || found->Info.Number != number) {
-        throw ENoEntry(number < archive_.EntryCount()
-                           ? "entry " + std::to_string(number) + " holds no data"
-                           : "there is no entry " + std::to_string(number) + " (the table has " +
-                                 std::to_string(archive_.EntryCount()) + ")");
-    }
-    return *found;
+    return FindListed(entries_, number, archive_.EntryCount());
 }
 
 OpenArchive::Reader::Reader(OpenArchive& owner) : owner_(owner), exceptions_(std::uncaught_exceptions()) {

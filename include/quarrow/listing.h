@@ -35,6 +35,11 @@ struct ListedEntry {
     std::string Unwritable;  // why no file can be written at a safe path, or empty
 };
 
+// Present entry `number` among `entries`, the present entries of an archive of
+// `entryCount` entries in table order. Raises ENoEntry "entry N holds no data" for
+// an absent one, "there is no entry N (the table has M)" past the table.
+const ListedEntry& FindListed(const std::vector<ListedEntry>& entries, std::uint32_t number, std::uint32_t entryCount);
+
 // "stored", "lz" or "absent", as listings name a method (a Mac entry's raw bytes
 // are stored ones).
 std::string_view MethodName(EntryMethod method);

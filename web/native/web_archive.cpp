@@ -18,15 +18,7 @@ WebArchive::WebArchive(const std::string& path, const std::string& name, std::op
 }
 
 const ListedEntry& WebArchive::Find(std::uint32_t number) const {
-    auto found = std::lower_bound(entries_.begin(), entries_.end(), number,
-                                  [](const ListedEntry& entry, std::uint32_t n) { return entry.Info.Number < n; });
-    if (found == entries_.end() || found->Info.Number != number) {
-        Raise<ENoEntry>(number < archive_.EntryCount()
-                            ? "entry " + std::to_string(number) + " holds no data"
-                            : "there is no entry " + std::to_string(number) + " (the table has " +
-                                  std::to_string(archive_.EntryCount()) + ")");
-    }
-    return *found;
+    return FindListed(entries_, number, archive_.EntryCount());
 }
 
 void WebArchive::Read(std::uint32_t number, ByteSink& sink) { reader_->Read(Find(number).Info.Number, sink); }

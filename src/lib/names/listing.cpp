@@ -1,11 +1,23 @@
 #include "quarrow/listing.h"
 
+#include <algorithm>
 #include <set>
 
 #include "platform/charset.h"
 #include "quarrow/failure.h"
 
 namespace quarrow {
+
+const ListedEntry& FindListed(const std::vector<ListedEntry>& entries, std::uint32_t number, std::uint32_t entryCount) {
+    auto found = std::lower_bound(entries.begin(), entries.end(), number,
+                                  [](const ListedEntry& entry, std::uint32_t n) { return entry.Info.Number < n; });
+    if (found == entries.end() || found->Info.Number != number) {
+        Raise<ENoEntry>(number < entryCount ? "entry " + std::to_string(number) + " holds no data"
+                                            : "there is no entry " + std::to_string(number) + " (the table has " +
+                                                  std::to_string(entryCount) + ")");
+    }
+    return *found;
+}
 
 std::string_view MethodName(EntryMethod method) {
     switch (method) {
