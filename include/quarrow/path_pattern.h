@@ -5,10 +5,15 @@
 // one byte. "**/" also stands for no folder at all.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quarrow {
 
 bool GlobMatch(std::string_view pattern, std::string_view path, bool caseSensitive);
+
+// `text` with its ASCII letters in lower case, as the patterns fold them and as a
+// case-blind file system compares names.
+std::string AsciiLower(std::string_view text);
 
 }  // namespace quarrow

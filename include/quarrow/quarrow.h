@@ -7,6 +7,7 @@
 #include "quarrow/edition.h"
 #include "quarrow/entry_paths.h"
 #include "quarrow/entry_reader.h"
+#include "quarrow/extract_plan.h"
 #include "quarrow/failure.h"
 #include "quarrow/file_sink.h"
 #include "quarrow/listing.h"

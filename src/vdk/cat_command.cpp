@@ -34,7 +34,7 @@ std::uint32_t FindEntry(Session& session, const std::string& wanted) {
     for (bool exact : {true, false}) {
         std::vector<std::uint32_t> found;
         for (const auto& [entry, name] : names)
-            if (exact ? name == wanted : Lower(name) == Lower(wanted)) found.push_back(entry);
+            if (exact ? name == wanted : AsciiLower(name) == AsciiLower(wanted)) found.push_back(entry);
         if (found.size() == 1) return found[0];
         if (found.size() > 1) {
             std::string message = wanted + " is ambiguous: entries";
@@ -48,7 +48,7 @@ std::uint32_t FindEntry(Session& session, const std::string& wanted) {
     for (const auto& [entry, name] : names) {
         candidates.push_back(name);
         const std::size_t slash = name.rfind('/');
-        if (!suggestion && slash != std::string::npos && Lower(name.substr(slash + 1)) == Lower(wanted))
+        if (!suggestion && slash != std::string::npos && AsciiLower(name.substr(slash + 1)) == AsciiLower(wanted))
             suggestion = name;
     }
     if (!suggestion) suggestion = Nearest(wanted, candidates);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "extract_plan.h"
+#include "quarrow/extract_plan.h"
 #include "session.h"
 
 namespace quarrow::vdk {

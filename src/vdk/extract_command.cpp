@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "commands.h"
-#include "extract_plan.h"
+#include "quarrow/extract_plan.h"
 #include "platform/paths.h"
 #include "platform/stop_requests.h"
 #include "progress_line.h"

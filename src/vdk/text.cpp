@@ -85,11 +85,4 @@ std::string Counted(std::uint64_t count, std::string_view one, std::string_view 
     return text;
 }
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 }  // namespace quarrow::vdk

@@ -22,7 +22,5 @@ std::string EscapeControls(std::string_view text);
 std::string TsvField(std::string_view text);
 // "1 entry", "2 entries".
 std::string Counted(std::uint64_t count, std::string_view one, std::string_view many);
-// ASCII lower case.
-std::string Lower(std::string_view text);
 
 }  // namespace quarrow::vdk

@@ -130,7 +130,7 @@ int VdkCommands(const std::uint8_t* data, std::size_t size) {
             paths.insert(path);
         }
     } catch (const Failure&) {}
-    for (vdk::CollisionMode mode : {vdk::CollisionMode::Warn, vdk::CollisionMode::Rename}) {
+    for (CollisionMode mode : {CollisionMode::Warn, CollisionMode::Rename}) {
         vdk::ExtractOptions extract;
         extract.outputFolder = (ScratchFolder() / "out").string();
         extract.collisions = mode;
@@ -142,7 +142,7 @@ int VdkCommands(const std::uint8_t* data, std::size_t size) {
         std::error_code error;
         if (!std::filesystem::exists(ScratchFolder() / "out", error)) continue;
         for (const auto& item : std::filesystem::recursive_directory_iterator(ScratchFolder() / "out")) {
-            if (mode != vdk::CollisionMode::Warn || item.is_directory()) continue;
+            if (mode != CollisionMode::Warn || item.is_directory()) continue;
             const std::string relative = item.path().lexically_relative(ScratchFolder() / "out").generic_string();
             FUZZ_CHECK(paths.count(relative) == 1);
         }

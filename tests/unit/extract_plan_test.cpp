@@ -1,10 +1,10 @@
-// Where vdk extract puts each entry: flat and lowered paths, and the names it gives
+// Where an extraction puts each entry: flat and lowered paths, and the names it gives
 // entries that meet at one file.
-#include "extract_plan.h"
+#include "quarrow/extract_plan.h"
 
 #include <gtest/gtest.h>
 
-namespace quarrow::vdk {
+namespace quarrow {
 namespace {
 
 struct PlanCase {
@@ -79,4 +79,4 @@ TEST(ExtractPlan, ManyEntriesOfOneNameAreRenamedInLinearTime) {
 }
 
 }  // namespace
-}  // namespace quarrow::vdk
+}  // namespace quarrow

@@ -96,4 +96,10 @@ bool GlobMatch(std::string_view pattern, std::string_view path, bool caseSensiti
     return Matcher(pattern, path, caseSensitive).Match(0, 0);
 }
 
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = Fold(c, false);
+    return out;
+}
+
 }  // namespace quarrow

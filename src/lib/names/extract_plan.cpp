@@ -1,12 +1,12 @@
-#include "extract_plan.h"
+#include "quarrow/extract_plan.h"
 
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/paths.h"
-#include "text.h"
+#include "quarrow/path_pattern.h"
 
-namespace quarrow::vdk {
+namespace quarrow {
 std::string NumberedName(const std::string& path, unsigned n) {
     std::size_t nameStart = path.rfind('/');
     nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
@@ -33,10 +33,10 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
         std::vector<std::string> components = PathComponents(paths[k], options.namesAreUtf8);
         if (options.junkPaths && components.size() > 1) components.erase(components.begin(), components.end() - 1);
         if (options.lowercase)
-            for (std::string& component : components) component = Lower(component);
+            for (std::string& component : components) component = AsciiLower(component);
         PlannedPath entry;
         entry.path = JoinComponents(components);
-        auto [at, fresh] = taken.emplace(Lower(entry.path), numbers[k]);
+        auto [at, fresh] = taken.emplace(AsciiLower(entry.path), numbers[k]);
         if (!fresh) {
             auto same = exact.find(entry.path);
             entry.caseOnly = same == exact.end();
@@ -46,7 +46,7 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
                 unsigned& n = nextNumber.emplace(at->first, 2).first->second;
                 do {
                     entry.path = NumberedName(original, n++);
-                } while (!taken.emplace(Lower(entry.path), numbers[k]).second);
+                } while (!taken.emplace(AsciiLower(entry.path), numbers[k]).second);
                 entry.renamed = true;
                 // The number went into the last component (or is all of an empty path).
                 std::string last = entry.path.substr(entry.path.rfind('/') + 1);
@@ -54,7 +54,7 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
                 else components.back() = std::move(last);
             }
         }
-        const std::string file = Lower(entry.path);
+        const std::string file = AsciiLower(entry.path);
         entry.afterEarlier = files.count(file) > 0 || folders.count(file) > 0;
         for (std::size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1)) {
             std::string folder = file.substr(0, slash);
@@ -69,4 +69,4 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
     return planned;
 }
 
-}  // namespace quarrow::vdk
+}  // namespace quarrow

@@ -1,4 +1,4 @@
-// Where vdk extract writes each selected entry: the listed path, or its last
+// Where an extraction writes each selected entry: the listed path, or its last
 // component with --junk-paths, in lower case with --lowercase, and what happens
 // where two entries would meet at one file.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quarrow::vdk {
+namespace quarrow {
 
 enum class CollisionMode { Warn, Rename, Error };
 
@@ -39,4 +39,4 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
 // "name.ext" -> "name (n).ext" in the last component.
 std::string NumberedName(const std::string& path, unsigned n);
 
-}  // namespace quarrow::vdk
+}  // namespace quarrow
