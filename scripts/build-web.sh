@@ -11,8 +11,5 @@ export NODE_PATH=/usr/share/nodejs
 cmake --preset web >/dev/null
 cmake --build --preset web
 rm -rf build/web
-mkdir -p build/web
-for file in index.html page.css page.js vdk.js vdk-worker.js vdk_core.js vdk_core.wasm; do
-  cp "build/web-wasm/web/$file" build/web/
-done
+cp -r build/web-wasm/web/site build/web
 echo "build/web: $(du -sh build/web | cut -f1)"

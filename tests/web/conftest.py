@@ -2,6 +2,7 @@
 tests start and stop, headless Chromium driven by chromedriver, and archives that
 vdk packs from files the tests write."""
 
+import base64
 import functools
 import http.server
 import importlib.util
@@ -26,8 +27,9 @@ _spec = importlib.util.spec_from_file_location(
     "module_test_helpers", os.path.join(os.path.dirname(__file__), "..", "python", "conftest.py"))
 _helpers = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_helpers)
-run_vdk, vdk_json, write_tree, mixed_files, quarrow_extracts = (
-    _helpers.run_vdk, _helpers.vdk_json, _helpers.write_tree, _helpers.mixed_files, _helpers.quarrow_extracts)
+run_vdk, vdk_json, write_tree, mixed_files, quarrow_extracts, tree_of = (
+    _helpers.run_vdk, _helpers.vdk_json, _helpers.write_tree, _helpers.mixed_files, _helpers.quarrow_extracts,
+    _helpers.tree_of)
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -49,13 +51,20 @@ def origin():
 
 
 @pytest.fixture(scope="session")
-def browser():
+def downloads(tmp_path_factory):
+    """Where the browser saves what the page offers for download."""
+    return tmp_path_factory.mktemp("downloads")
+
+
+@pytest.fixture(scope="session")
+def browser(downloads):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for argument in ["--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--window-size=1280,900"]:
         options.add_argument(argument)
     options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(downloads)})
     driver.set_script_timeout(120)
     yield driver
     driver.quit()
@@ -106,6 +115,52 @@ class Page:
         if "failure" in answer:
             raise PageFailure(answer["failure"])
         return answer["value"]
+
+    def downloaded(self, folder, name, timeout=60):
+        """The bytes of the download `name` once the browser has finished saving it."""
+        path = folder / name
+        self.wait_for(lambda: path.exists() and not (folder / (name + ".crdownload")).exists(), timeout)
+        data = path.read_bytes()
+        path.unlink()
+        return data
+
+    def private_folder(self, name):
+        """Hands the page a fresh folder of the origin-private file system in place of
+        the folder picker (a test cannot answer the picker)."""
+        self.call(
+            "const root = await navigator.storage.getDirectory();"
+            "await root.removeEntry(args[0], { recursive: true }).catch(() => {});"
+            "const folder = await root.getDirectoryHandle(args[0], { create: true });"
+            "window.vdkPickFolder = async () => folder;",
+            name)
+
+    def private_tree(self, name, digests=False):
+        """Every file below the origin-private folder `name`: {path: bytes}, or with
+        `digests` {path: SHA-256 in hex}, which large files cross faster."""
+        tree = self.call(
+            """
+const out = {};
+async function walk(folder, prefix) {
+  for await (const [name, handle] of folder.entries()) {
+    if (handle.kind === "directory") await walk(handle, prefix + name + "/");
+    else {
+      const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+      if (args[1]) {
+        const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+        out[prefix + name] = Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
+        continue;
+      }
+      let text = "";
+      for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+      out[prefix + name] = btoa(text);
+    }
+  }
+}
+await walk(await (await navigator.storage.getDirectory()).getDirectoryHandle(args[0]), "");
+return out;
+""",
+            name, digests)
+        return tree if digests else {path: base64.b64decode(data) for path, data in tree.items()}
 
     def requests(self):
         """Every URL the page asked for since the last call."""

@@ -39,6 +39,38 @@ val Bytes(const std::string& bytes) {
     return array;
 }
 
+// Hands an entry's bytes to `chunk` a Uint8Array of up to 1 MiB at a time, so that
+// an entry of any size passes through the worker's memory in pieces.
+class ChunkSink : public ByteSink {
+public:
+    explicit ChunkSink(val chunk) : chunk_(std::move(chunk)) { data_.reserve(Size); }
+    void Write(const std::uint8_t* bytes, std::size_t n) override {
+        while (n > 0) {
+            const std::size_t taken = std::min(n, Size - data_.size());
+            data_.append(reinterpret_cast<const char*>(bytes), taken);
+            bytes += taken;
+            n -= taken;
+            if (data_.size() == Size) Flush();
+        }
+    }
+    void Flush() {
+        if (data_.empty()) return;
+        chunk_(Bytes(data_));
+        data_.clear();
+    }
+
+private:
+    static constexpr std::size_t Size = 1 << 20;
+    val chunk_;
+    std::string data_;
+};
+
+val Strings(const std::vector<std::string>& texts) {
+    val array = val::array();
+    for (const std::string& text : texts) array.call<void>("push", ReplaceInvalidUtf8(text));
+    return array;
+}
+
 // Collects an entry's bytes for one Uint8Array.
 class StringSink : public ByteSink {
 public:
@@ -135,6 +167,55 @@ public:
         });
     }
 
+    // The entry's bytes, passed to `chunk` a piece at a time (see ChunkSink).
+    val ReadChunks(std::uint32_t number, val chunk) {
+        return Answering([&] {
+            ChunkSink sink(std::move(chunk));
+            archive_->Read(number, sink);
+            sink.Flush();
+            return val(true);
+        });
+    }
+
+    // Where an extraction of the entries `numbers` writes each, by the collision rule
+    // "warn" or "rename": {targets: [{entry, path, components, collidesWith, caseOnly,
+    // renamed}], left: [{entry, name, why}]}; collidesWith is null where the path
+    // meets no earlier one.
+    val Plan(val numbers, const std::string& collisions) const {
+        return Answering([&] {
+            std::vector<std::pair<const ListedEntry*, std::string>> left;
+            const auto targets =
+                archive_->Plan(emscripten::convertJSArrayToNumberVector<std::uint32_t>(numbers),
+                               collisions == "rename" ? CollisionMode::Rename : CollisionMode::Warn, left);
+            val answer = val::object();
+            val planned = val::array();
+            for (const auto& [entry, target] : targets) {
+                val item = val::object();
+                item.set("entry", entry->Info.Number);
+                item.set("name", ReplaceInvalidUtf8(entry->Name));
+                item.set("size", static_cast<double>(entry->Info.Size));
+                item.set("path", ReplaceInvalidUtf8(target.path));
+                item.set("components", Strings(target.components));
+                item.set("collidesWith",
+                         target.collidesWith == PlannedPath::None ? val::null() : val(target.collidesWith));
+                item.set("caseOnly", target.caseOnly);
+                item.set("renamed", target.renamed);
+                planned.call<void>("push", item);
+            }
+            val skipped = val::array();
+            for (const auto& [entry, why] : left) {
+                val item = val::object();
+                item.set("entry", entry->Info.Number);
+                item.set("name", ReplaceInvalidUtf8(entry->Name));
+                item.set("why", why);
+                skipped.call<void>("push", item);
+            }
+            answer.set("targets", planned);
+            answer.set("left", skipped);
+            return answer;
+        });
+    }
+
     // The problems of vdk test in table order; `progress(done, total)` as it goes.
     val Test(val progress) {
         return Answering([&] {
@@ -172,5 +253,7 @@ EMSCRIPTEN_BINDINGS(vdk_core) {
         .function("select", &Archive::Select)
         .function("read", &Archive::Read)
         .function("readStart", &Archive::ReadStart)
+        .function("readChunks", &Archive::ReadChunks)
+        .function("plan", &Archive::Plan)
         .function("test", &Archive::Test);
 }

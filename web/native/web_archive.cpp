@@ -69,4 +69,28 @@ std::vector<FoundProblem> WebArchive::Test(const std::function<void(std::size_t,
     return found;
 }
 
+std::vector<std::pair<const ListedEntry*, PlannedPath>> WebArchive::Plan(
+    const std::vector<std::uint32_t>& numbers, CollisionMode collisions,
+    std::vector<std::pair<const ListedEntry*, std::string>>& left) const {
+    std::vector<const ListedEntry*> kept;
+    std::vector<std::string> paths;
+    std::vector<std::uint32_t> keptNumbers;
+    for (std::uint32_t number : numbers) {
+        const ListedEntry& entry = Find(number);
+        if (std::string why = WhyNotWritten(entry); !why.empty()) {
+            left.emplace_back(&entry, std::move(why));
+            continue;
+        }
+        kept.push_back(&entry);
+        paths.push_back(entry.Name);
+        keptNumbers.push_back(number);
+    }
+    // The browser's folders and zip names take Unicode text: the names are split as UTF-8.
+    std::vector<PlannedPath> planned = PlanPaths(paths, keptNumbers, {false, false, collisions, true});
+    std::vector<std::pair<const ListedEntry*, PlannedPath>> targets;
+    targets.reserve(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) targets.emplace_back(kept[k], std::move(planned[k]));
+    return targets;
+}
+
 }  // namespace quarrow::web

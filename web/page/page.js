@@ -31,7 +31,9 @@ async function openFiles(files) {
   state.all = state.rows = [];
   state.selected = -1;
   drawRows();
-  element("problems").hidden = true;
+  element("problems").hidden = element("report").hidden = true;
+  state.archiveName = archiveFile.name;
+  enableButtons();
   status("Opening " + archiveFile.name + " ...");
   try {
     state.archive = await vdk.open(archiveFile, { names, nameEncoding: element("encoding").value });
@@ -53,7 +55,7 @@ async function openFiles(files) {
     info.edition_name + " archive: " + info.entries + " entries, " + info.files + " files, " + info.size +
       " bytes (" + info.packed + " packed)." + named,
   );
-  element("check").disabled = false;
+  enableButtons();
   drawRows();
 }
 
@@ -89,7 +91,7 @@ function drawRows() {
 function select(index) {
   const changed = index !== state.selected;
   state.selected = index;
-  element("download").disabled = index < 0 || !state.archive;
+  enableButtons();
   drawRows();
   if (changed) preview(index < 0 ? null : state.rows[index]);
 }
@@ -180,12 +182,20 @@ async function preview(entry) {
   }
 }
 
+const jobButtons = ["check", "download", "zip", "extract"];
+function enableButtons() {
+  const idle = !state.job && !!state.archive;
+  element("check").disabled = !idle;
+  element("zip").disabled = element("extract").disabled = !idle || state.rows.length === 0;
+  element("download").disabled = !idle || state.selected < 0;
+}
+
 // A long job: progress shown, Stop enabled, the others not.
 async function run(job) {
   const controller = new AbortController();
   state.job = controller;
   element("stop").disabled = false;
-  element("check").disabled = element("download").disabled = true;
+  for (const id of jobButtons) element(id).disabled = true;
   const progress = element("progress");
   progress.hidden = false;
   progress.value = 0;
@@ -201,8 +211,7 @@ async function run(job) {
     state.job = null;
     progress.hidden = true;
     element("stop").disabled = true;
-    element("check").disabled = !state.archive;
-    element("download").disabled = state.selected < 0;
+    enableButtons();
   }
 }
 
@@ -225,15 +234,72 @@ async function check() {
   });
 }
 
+// A job's notes and errors, in vdk extract's words.
+function report(lines) {
+  element("report-list").replaceChildren(
+    ...lines.map((line) => {
+      const item = document.createElement("li");
+      item.textContent = line;
+      return item;
+    }),
+  );
+  element("report").hidden = lines.length === 0;
+}
+
+function saveBlob(blob, name) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+const listed = () => state.rows.map((row) => row.entry);
+const archiveStem = () => state.archiveName.replace(/\.[^.]*$/, "") || "archive";
+const written = (result) =>
+  result.written.length + " of " + state.rows.length + " entries written" +
+  (result.errors.length ? ", " + result.errors.length + " not: see the report." : ".");
+
+async function zip() {
+  await run(async (signal, onProgress) => {
+    status("Writing the zip ...");
+    const collisions = element("collisions").value;
+    const result = await state.archive.zip(listed(), { collisions, signal, onProgress });
+    report([...result.errors, ...result.notes]);
+    saveBlob(result.blob, archiveStem() + ".zip");
+    status(written(result));
+  });
+}
+
+// The folder the user picks; a test hands the page another one in its place.
+async function pickFolder() {
+  if (window.vdkPickFolder) return window.vdkPickFolder();
+  if (!window.showDirectoryPicker) throw new Error("this browser cannot write into a folder: take the zip instead");
+  return window.showDirectoryPicker({ mode: "readwrite" });
+}
+
+async function extract() {
+  let folder;
+  try {
+    folder = await pickFolder();
+  } catch (failure) {
+    if (failure.name !== "AbortError") status(failureText(failure));
+    return;
+  }
+  await run(async (signal, onProgress) => {
+    status("Extracting into " + folder.name + " ...");
+    const collisions = element("collisions").value;
+    const result = await state.archive.extract(listed(), { folder, collisions, signal, onProgress });
+    report([...result.errors, ...result.notes]);
+    status(written(result).replace("written", "written into " + folder.name));
+  });
+}
+
 async function download() {
   const entry = state.rows[state.selected];
   await run(async (signal) => {
     const bytes = await state.archive.read(entry.entry, { signal });
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([bytes]));
-    link.download = entry.name.split("/").pop() || "entry" + entry.entry;
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    saveBlob(new Blob([bytes]), entry.name.split("/").pop() || "entry" + entry.entry);
   });
 }
 
@@ -294,6 +360,8 @@ element("table").addEventListener("keydown", (event) => {
 });
 element("check").addEventListener("click", check);
 element("download").addEventListener("click", download);
+element("zip").addEventListener("click", zip);
+element("extract").addEventListener("click", extract);
 element("stop").addEventListener("click", () => state.job && state.job.abort());
 window.addEventListener("error", (event) => status("Something went wrong: " + event.message));
 window.addEventListener("unhandledrejection", (event) => status(failureText(event.reason)));

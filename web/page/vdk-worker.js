@@ -34,6 +34,10 @@ const operations = {
   entries: () => archive.entries(),
   select: (Module, { pattern, caseSensitive }) => archive.select(pattern, !!caseSensitive),
   read: (Module, { entry, length }) => (length === undefined ? archive.read(entry) : archive.readStart(entry, length)),
+  // The entry a piece at a time: each piece goes to the page as it is made, so the
+  // worker never holds more than one.
+  readChunks: (Module, { entry }, id) => archive.readChunks(entry, (chunk) => postMessage({ id, chunk }, [chunk.buffer])),
+  plan: (Module, { numbers, collisions }) => archive.plan(numbers, collisions),
   test: (Module, _, id) => {
     // Progress at most every 50 ms (and at the end), so that 100,000 entries are not
     // 100,000 messages.

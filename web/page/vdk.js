@@ -5,9 +5,12 @@
 //
 //   const archive = await open(file, { names, nameEncoding });
 //   archive.info(); archive.entries(); await archive.read(n); await archive.test();
+//   await archive.extract(null, { folder }); const { blob } = await archive.zip(null);
 //
 // Long calls take { signal, onProgress }: aborting ends the worker's job at once
 // (the worker is ended and a new one opens the archive again for the next call).
+
+import { extractInto, zipOf } from "./vdk-extract.js";
 
 export class VdkError extends Error {
   constructor({ kind, message }) {
@@ -30,9 +33,13 @@ class Connection {
     this.next = 1;
     this.pending = new Map();
     this.worker.onmessage = (event) => {
-      const { id, result, error, progress } = event.data;
+      const { id, result, error, progress, chunk } = event.data;
       const request = this.pending.get(id);
       if (!request) return;
+      if (chunk) {
+        request.onChunk(chunk);
+        return;
+      }
       if (progress) {
         if (request.onProgress) request.onProgress(progress[0], progress[1]);
         return;
@@ -47,12 +54,18 @@ class Connection {
     };
   }
 
-  call(op, args, { signal, onProgress } = {}) {
+  call(op, args, { signal, onProgress, onChunk } = {}) {
     return new Promise((resolve, reject) => {
       if (signal && signal.aborted) return reject(new DOMException("Aborted", "AbortError"));
       const id = this.next++;
-      this.pending.set(id, { resolve, reject, onProgress });
-      if (signal) signal.addEventListener("abort", () => this.abort(), { once: true });
+      // A job of many calls shares one signal: each call's listener goes when it ends.
+      const stop = () => this.abort();
+      const settled = (then) => (value) => {
+        if (signal) signal.removeEventListener("abort", stop);
+        then(value);
+      };
+      this.pending.set(id, { resolve: settled(resolve), reject: settled(reject), onProgress, onChunk });
+      if (signal) signal.addEventListener("abort", stop, { once: true });
       this.worker.postMessage({ id, op, args });
     });
   }
@@ -93,6 +106,54 @@ export class VdkArchive {
   // first `length` bytes are read.
   async read(entry, options = {}) {
     return this._call("read", { entry, length: options.length }, options);
+  }
+
+  // The entry's bytes as a ReadableStream of Uint8Array pieces (up to 1 MiB each), for
+  // an entry too large to hold whole.
+  readStream(entry, { signal } = {}) {
+    return new ReadableStream({
+      start: (controller) => {
+        this._call("readChunks", { entry }, { signal, onChunk: (chunk) => controller.enqueue(chunk) }).then(
+          () => controller.close(),
+          (failure) => controller.error(failure),
+        );
+      },
+    });
+  }
+
+  // Writes the entries `selection` (entry numbers; null for every present entry)
+  // into `folder`, a FileSystemDirectoryHandle (from showDirectoryPicker(), or the
+  // origin-private folder), as vdk extract does: unsafe names are left out, paths
+  // that meet are written over (collisions "warn") or numbered (" (2)", "rename").
+  // A stopped job leaves every file it had not finished as it was. Resolves with
+  // { written: [entry numbers], notes, errors } (vdk extract's lines).
+  async extract(selection, { folder, collisions = "warn", signal, onProgress } = {}) {
+    if (!folder || typeof folder.getDirectoryHandle !== "function") {
+      throw new VdkError({ kind: "EArgument", message: "extract: a folder (a FileSystemDirectoryHandle) is needed" });
+    }
+    const plan = await this._plan(selection, collisions);
+    return extractInto(folder, plan, this._chunkReader(signal), { onProgress });
+  }
+
+  // The entries `selection` (as for extract) as one zip: { blob, written, notes,
+  // errors }. It holds only safe relative paths; the entries left out are in errors.
+  async zip(selection, { collisions = "warn", signal, onProgress } = {}) {
+    const plan = await this._plan(selection, collisions);
+    const modified = this._source.file.lastModified ? new Date(this._source.file.lastModified) : new Date();
+    return zipOf(plan, this._chunkReader(signal), { onProgress, modified });
+  }
+
+  async _plan(selection, collisions) {
+    if (collisions !== "warn" && collisions !== "rename") {
+      throw new VdkError({ kind: "EArgument", message: "collisions: warn or rename, not " + collisions });
+    }
+    const present = new Set(this._rows.map((row) => row.entry));
+    const numbers = selection ? [...new Set(selection)].filter((n) => present.has(n)).sort((a, b) => a - b) : [...present];
+    return this._call("plan", { numbers, collisions });
+  }
+
+  _chunkReader(signal) {
+    return (entry, onChunk) => this._call("readChunks", { entry }, { signal, onChunk });
   }
 
   // vdk test's problems: { entry, name, kind, detail } in table order.

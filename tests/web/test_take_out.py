@@ -1,0 +1,109 @@
+"""Taking entries out in the page: one zip download, or into a folder of the user's
+(an origin-private one here), with what vdk extract writes and says."""
+
+import hashlib
+import io
+import random
+import zipfile
+
+import pytest
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select
+
+from conftest import mixed_files, packed, run_vdk, tree_of
+
+
+@pytest.fixture
+def awkward(tmp_path):
+    """An archive whose name list sends one entry out of the folder, gives one the
+    path of another in other case, and one the same path as another."""
+    files = mixed_files(seed=11, count=9)
+    archive, names = packed(tmp_path, files)
+    lines = list(files)
+    lines[2] = "../outside.dat"
+    lines[4] = lines[0].upper()
+    lines[6] = lines[1]
+    names.write_bytes(b"".join(line.encode() + b"\r\n" for line in lines))
+    return archive, names
+
+
+def vdk_extracts(archive, names, folder, collisions):
+    """vdk extract's tree and its lines, without the note of where the names came from."""
+    result = run_vdk("extract", "-n", names, f"--collisions={collisions}", archive, "-o", folder, check=False)
+    lines = [line.removeprefix("vdk: ") for line in result.stderr.decode().splitlines()]
+    return tree_of(folder), [line for line in lines if not line.startswith("names from")]
+
+
+def report(page):
+    return [item.text for item in page.driver.find_elements(By.CSS_SELECTOR, "#report-list li")]
+
+
+def open_in(page, archive, names):
+    page.choose(archive, names)
+    page.wait_for_status(lambda text: "archive:" in text)
+
+
+@pytest.mark.parametrize("collisions", ["warn", "rename"])
+def test_the_zip_of_everything_unpacks_to_vdk_extracts_tree(page, downloads, awkward, tmp_path, collisions):
+    archive, names = awkward
+    tree, lines = vdk_extracts(archive, names, tmp_path / "vdk", collisions)
+    open_in(page, archive, names)
+    Select(page.driver.find_element(By.ID, "collisions")).select_by_value(collisions)
+    page.driver.find_element(By.ID, "zip").click()
+    data = page.downloaded(downloads, "game.zip")
+    with zipfile.ZipFile(io.BytesIO(data)) as zipped:
+        assert zipped.testzip() is None
+        names_in_zip = zipped.namelist()
+        assert all(not name.startswith(("/", "..")) and "/../" not in name for name in names_in_zip)
+        assert {name: zipped.read(name) for name in names_in_zip} == tree
+        assert len(names_in_zip) == len(tree)
+    assert report(page) == lines
+    assert page.status().startswith(f"{len(tree)} of 10 entries written")
+
+
+@pytest.mark.parametrize("collisions", ["warn", "rename"])
+def test_extracting_into_a_folder_gives_vdk_extracts_tree(page, awkward, tmp_path, collisions):
+    archive, names = awkward
+    tree, lines = vdk_extracts(archive, names, tmp_path / "vdk", collisions)
+    open_in(page, archive, names)
+    page.private_folder("out")
+    Select(page.driver.find_element(By.ID, "collisions")).select_by_value(collisions)
+    page.driver.find_element(By.ID, "extract").click()
+    page.wait_for_status(lambda text: "written into out" in text)
+    assert page.private_tree("out") == tree
+    assert report(page) == lines
+
+
+def test_the_listed_entries_are_what_is_taken(page, downloads, tmp_path):
+    files = mixed_files(seed=5, count=8)
+    archive, names = packed(tmp_path, files)
+    open_in(page, archive, names)
+    page.driver.find_element(By.ID, "filter").send_keys("folder1/*")
+    page.wait_for(lambda: "of 9 entries" in page.driver.find_element(By.ID, "matched").text)
+    page.driver.find_element(By.ID, "zip").click()
+    with zipfile.ZipFile(io.BytesIO(page.downloaded(downloads, "game.zip"))) as zipped:
+        assert {name: zipped.read(name) for name in zipped.namelist()} == {
+            name: data for name, data in files.items() if name.startswith("folder1/")}
+
+
+def test_stop_leaves_no_file_half_written(page, tmp_path):
+    # Large entries of noise, so that the job is still running when Stop is pressed.
+    rng = random.Random(2)
+    files = {f"big{i}.bin": rng.randbytes(24 << 20) for i in range(4)}
+    digests = {name: hashlib.sha256(data).hexdigest() for name, data in files.items()}
+    archive, names = packed(tmp_path, files)
+    open_in(page, archive, names)
+    page.private_folder("stopped")
+    page.driver.find_element(By.ID, "extract").click()
+    page.wait_for(lambda: page.driver.execute_script(
+        "const p = document.getElementById('progress'); return !p.hidden && p.value > (24 << 20);"))
+    page.driver.find_element(By.ID, "stop").click()
+    page.wait_for_status(lambda text: text == "Stopped.")
+    left = page.private_tree("stopped", digests=True)
+    assert len(left) < len(files)
+    assert all(digests[name] == digest for name, digest in left.items()), sorted(left)
+    # The archive is still there to use: the next job opens it again.
+    page.private_folder("again")
+    page.driver.find_element(By.ID, "extract").click()
+    page.wait_for_status(lambda text: "written into again" in text, timeout=120)
+    assert page.private_tree("again", digests=True) == digests

@@ -1,0 +1,148 @@
+// Taking entries out of an archive: into a folder (a FileSystemDirectoryHandle) or
+// into one zip, as vdk extract does. Where each entry goes, which entries are left
+// out and how colliding paths are renamed is the library's plan; this module only
+// writes what the plan says, an entry's bytes a piece at a time as the worker makes
+// them.
+import { Zip, ZipPassThrough } from "./fflate.js";
+
+function label(item) {
+  return "#" + item.entry + " " + item.name;
+}
+
+// vdk extract's notes for a plan: the entries left out, and the paths that meet.
+export function planNotes({ targets, left }) {
+  const errors = left.map((item) => label(item) + ": " + item.why + "; not written");
+  const notes = [];
+  for (const target of targets) {
+    if (target.collidesWith === null) continue;
+    const earlier = "entry #" + target.collidesWith;
+    const text = label(target) + (target.caseOnly ? ": differs from " + earlier + " in case only" : ": the same file as " + earlier);
+    if (target.renamed) notes.push(text + ": written as " + target.path);
+    else if (!target.caseOnly) notes.push(text + ": written over it");
+    else notes.push(text + ": both written (on a case-blind file system the later would replace it)");
+  }
+  return { errors, notes };
+}
+
+// The targets that end up in the output: of those sharing one exact path only the
+// last, since each is written over the one before it.
+function lastAtEachPath(targets) {
+  const last = new Map();
+  targets.forEach((target, index) => last.set(target.path, index));
+  return targets.filter((target, index) => last.get(target.path) === index);
+}
+
+// Counts the bytes written for onProgress(done, total).
+function progressOf(targets, onProgress) {
+  const total = targets.reduce((sum, target) => sum + target.size, 0);
+  let done = 0;
+  return (n) => {
+    done += n;
+    if (onProgress) onProgress(done, total);
+  };
+}
+
+const isAbort = (failure) => failure && failure.name === "AbortError";
+
+async function folderFor(folders, root, components) {
+  let folder = root;
+  for (let depth = 1; depth < components.length; ++depth) {
+    const path = components.slice(0, depth).join("/");
+    let known = folders.get(path);
+    if (!known) {
+      known = folder.getDirectoryHandle(components[depth - 1], { create: true });
+      folders.set(path, known);
+    }
+    folder = await known;
+  }
+  return folder;
+}
+
+async function exists(folder, name) {
+  try {
+    await folder.getFileHandle(name);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Writes the plan's entries below `root`. A file is written through the browser's
+// writable stream, which keeps the bytes aside until it is closed: a stopped or
+// failed entry leaves the file as it was (and no empty file where there was none).
+// readChunks(entry, onChunk) reads one entry. Resolves with what was written and
+// vdk's errors for what was not; rejects with an AbortError when stopped.
+export async function extractInto(root, plan, readChunks, { onProgress } = {}) {
+  const { errors, notes } = planNotes(plan);
+  const targets = lastAtEachPath(plan.targets);
+  const advance = progressOf(targets, onProgress);
+  const folders = new Map();
+  const written = [];
+  for (const target of targets) {
+    const name = target.components[target.components.length - 1];
+    let folder = null;
+    let fresh = false;
+    let writable = null;
+    let writing = Promise.resolve();
+    try {
+      folder = await folderFor(folders, root, target.components);
+      fresh = !(await exists(folder, name));
+      writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+      await readChunks(target.entry, (chunk) => {
+        writing = writing.then(() => writable.write(chunk));
+        advance(chunk.length);
+      });
+      await writing;
+      await writable.close();
+      written.push(target.entry);
+    } catch (failure) {
+      await writing.catch(() => {});
+      if (writable) await writable.abort().catch(() => {});
+      if (fresh) await folder.removeEntry(name).catch(() => {});
+      if (isAbort(failure)) throw failure;
+      errors.push(label(target) + ": not written: " + (failure.message || failure));
+    }
+  }
+  return { written, notes, errors };
+}
+
+// Blob parts are made every 16 MiB, so that the browser may keep a large zip on disk.
+const blobPart = 16 * 1024 * 1024;
+
+// The plan's entries as one zip (stored, as the entries come out), in table order.
+// `modified` is the time given to every file in it.
+export async function zipOf(plan, readChunks, { onProgress, modified = new Date() } = {}) {
+  const { errors, notes } = planNotes(plan);
+  const targets = lastAtEachPath(plan.targets);
+  const advance = progressOf(targets, onProgress);
+  const parts = [];
+  let pending = [];
+  let pendingSize = 0;
+  let failed = null;
+  const zip = new Zip((error, chunk, final) => {
+    if (error) return (failed = error);
+    pending.push(chunk);
+    pendingSize += chunk.length;
+    if (pendingSize >= blobPart || final) {
+      parts.push(new Blob(pending));
+      pending = [];
+      pendingSize = 0;
+    }
+  });
+  const written = [];
+  for (const target of targets) {
+    const file = new ZipPassThrough(target.path);
+    file.mtime = modified;
+    zip.add(file);
+    // An entry is in the zip only once its bytes are all there: a failure ends the zip.
+    await readChunks(target.entry, (chunk) => {
+      file.push(chunk);
+      advance(chunk.length);
+    });
+    file.push(new Uint8Array(0), true);
+    written.push(target.entry);
+  }
+  zip.end();
+  if (failed) throw failed;
+  return { blob: new Blob(parts, { type: "application/zip" }), written, notes, errors };
+}
