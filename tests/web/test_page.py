@@ -74,6 +74,48 @@ def png(width, height):
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+def drawn(page):
+    """The table's drawn rows, top to bottom, as lists of their cells' texts."""
+    return page.driver.execute_script(
+        "return Array.from(document.querySelectorAll('#rows .row'))"
+        ".sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))"
+        ".map((row) => Array.from(row.children, (cell) => cell.textContent));")
+
+
+def test_columns_sort_and_the_folder_tree_narrows_the_table(page, tmp_path):
+    files = mixed_files(seed=9, count=9)
+    files["folder0/deep/inner.txt"] = b"inner"
+    archive, names = packed(tmp_path, files)
+    page.choose(archive, names)
+    page.wait_for_status(lambda text: "archive:" in text)
+    by_size = sorted(files, key=lambda name: (len(files[name]), list(files).index(name)))
+    page.driver.find_element(By.CSS_SELECTOR, "[data-sort=size] button").click()
+    assert [row[5] for row in drawn(page)] == by_size
+    page.driver.find_element(By.CSS_SELECTOR, "[data-sort=size] button").click()
+    assert [int(row[3]) for row in drawn(page)] == sorted((len(data) for data in files.values()), reverse=True)
+    assert page.driver.find_element(By.CSS_SELECTOR, "[data-sort=size]").get_attribute("aria-sort") == "descending"
+    page.driver.find_element(By.CSS_SELECTOR, "[data-sort=path] button").click()
+    assert [row[5] for row in drawn(page)] == sorted(files)
+
+    folder0 = page.driver.find_element(By.CSS_SELECTOR, "button.folder[data-path='folder0']")
+    below = sorted(name for name in files if name.startswith("folder0/"))
+    assert folder0.text == f"folder0/ ({len(below)})"
+    folder0.click()
+    assert [row[5] for row in drawn(page)] == below
+    assert page.driver.find_element(By.ID, "matched").text == f"{len(below)} of {len(files)} entries"
+    # A folder's folders are drawn when it is opened.
+    assert not page.driver.find_elements(By.CSS_SELECTOR, "button.folder[data-path='folder0/deep']")
+    folder0.find_element(By.XPATH, "preceding-sibling::button").click()
+    page.driver.find_element(By.CSS_SELECTOR, "button.folder[data-path='folder0/deep']").click()
+    assert [row[5] for row in drawn(page)] == ["folder0/deep/inner.txt"]
+    # The filter and the folder both narrow the table.
+    page.driver.find_element(By.CSS_SELECTOR, "button.folder[data-path='folder0']").click()
+    page.driver.find_element(By.ID, "filter").send_keys("**/file*")
+    page.wait_for(lambda: [row[5] for row in drawn(page)] == [name for name in below if "/file" in name])
+    page.driver.find_element(By.CSS_SELECTOR, "button.folder[data-path='']").click()
+    assert len(drawn(page)) == len([name for name in files if "/file" in name])
+
+
 def test_the_preview_shows_text_hex_or_the_browsers_own_image(page, tmp_path):
     rng = random.Random(5)
     text = b"".join(b"Line %d of the harbour's tale.\r\n" % i for i in range(5000))

@@ -1,12 +1,22 @@
 // The page: it draws what vdk.js answers and nothing more; the format's work is the
 // worker's.
 import * as vdk from "./vdk.js";
+import { FolderTree, isBelow } from "./folder-tree.js";
 
 window.vdk = vdk; // for the browser's console
 
 const rowHeight = 24;
 const element = (id) => document.getElementById(id);
-const state = { archive: null, all: [], rows: [], selected: -1, job: null };
+// all: every present entry; rows: those the table shows (the filter's and the folder's,
+// in the chosen order); taken: the filter's entry numbers (null for no filter).
+const state = {
+  archive: null, all: [], rows: [], selected: -1, job: null,
+  taken: null, folder: "", sort: { key: "entry", descending: false },
+};
+const folders = new FolderTree(element("folders"), (path) => {
+  state.folder = path;
+  updateView();
+});
 
 function status(text) {
   element("status").textContent = text;
@@ -30,6 +40,7 @@ async function openFiles(files) {
   state.archive = null;
   state.all = state.rows = [];
   state.selected = -1;
+  folders.show([]);
   drawRows();
   element("problems").hidden = element("report").hidden = true;
   state.archiveName = archiveFile.name;
@@ -41,6 +52,9 @@ async function openFiles(files) {
     return status(failureText(failure));
   }
   state.all = state.rows = state.archive.entries();
+  state.taken = null;
+  state.folder = "";
+  folders.show(state.all);
   element("filter").disabled = false;
   element("filter").value = "";
   element("matched").textContent = "";
@@ -306,22 +320,56 @@ async function download() {
 // The table shows the entries that vdk's select argument takes.
 async function filter() {
   const pattern = element("filter").value.trim();
-  state.selected = -1;
-  if (!pattern) {
-    state.rows = state.all;
-    element("matched").textContent = "";
-  } else {
+  state.filterFailure = "";
+  if (!pattern) state.taken = null;
+  else {
     try {
-      const taken = new Set(await state.archive.select(pattern));
-      state.rows = state.all.filter((row) => taken.has(row.entry));
-      element("matched").textContent = state.rows.length + " of " + state.all.length + " entries";
+      state.taken = new Set(await state.archive.select(pattern));
     } catch (failure) {
-      state.rows = [];
-      element("matched").textContent = failureText(failure);
+      state.taken = new Set();
+      state.filterFailure = failureText(failure);
     }
+  }
+  updateView();
+}
+
+// The order of each column: numbers as numbers, texts by their characters; rows that
+// tie stay in entry order.
+const sortKeys = {
+  entry: (row) => row.entry,
+  method: (row) => row.method,
+  packed: (row) => row.packed,
+  size: (row) => row.size,
+  flags: (row) => row.flags.join(","),
+  path: (row) => row.name,
+};
+
+function updateView() {
+  const rows = state.all.filter((row) => (!state.taken || state.taken.has(row.entry)) && isBelow(row.name, state.folder));
+  const { key, descending } = state.sort;
+  if (key !== "entry" || descending) {
+    const of = sortKeys[key];
+    const direction = descending ? -1 : 1;
+    rows.sort((a, b) => {
+      const x = of(a);
+      const y = of(b);
+      return (x < y ? -1 : x > y ? 1 : 0) * direction || a.entry - b.entry;
+    });
+  }
+  state.rows = rows;
+  element("matched").textContent =
+    state.filterFailure || (state.taken || state.folder ? rows.length + " of " + state.all.length + " entries" : "");
+  for (const header of document.querySelectorAll("#table [role=columnheader]")) {
+    const sorted = header.dataset.sort === key;
+    header.setAttribute("aria-sort", sorted ? (descending ? "descending" : "ascending") : "none");
   }
   element("table").scrollTop = 0;
   select(-1);
+}
+
+function sortBy(key) {
+  state.sort = { key, descending: state.sort.key === key && !state.sort.descending };
+  updateView();
 }
 
 let filtering = null;
@@ -359,6 +407,8 @@ element("table").addEventListener("keydown", (event) => {
   event.preventDefault();
 });
 element("check").addEventListener("click", check);
+for (const header of document.querySelectorAll("#table [role=columnheader]"))
+  header.querySelector("button").addEventListener("click", () => sortBy(header.dataset.sort));
 element("download").addEventListener("click", download);
 element("zip").addEventListener("click", zip);
 element("extract").addEventListener("click", extract);
