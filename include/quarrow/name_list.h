@@ -28,6 +28,8 @@ public:
     // Raises EStringListError "List index out of bounds (%d)" at or past Count().
     const std::string& Line(std::size_t index) const;
     const std::vector<std::string>& Lines() const noexcept { return lines_; }
+    // The list as a file holds it: every line ended by CR LF.
+    std::string Text() const;
 
 private:
     std::vector<std::string> lines_;

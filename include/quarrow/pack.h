@@ -17,6 +17,7 @@
 
 #include "quarrow/edition.h"
 #include "quarrow/lz_encoder.h"
+#include "quarrow/name_list.h"
 
 namespace quarrow {
 
@@ -75,6 +76,16 @@ struct PackSummary {
 // Raises EPackError for a missing input folder, an unsafe line or an entry with
 // more than one candidate file.
 PackPlan PlanEntries(const PackOptions& options);
+
+// Notes for the files in the input folder that no entry of the plan takes (the
+// name list itself aside), in path order: "FILE is left out: ...", FILE as the
+// input folder's path names it.
+std::vector<std::string> LeftOutNotes(const PackOptions& options, const PackPlan& plan);
+
+// A name list for a demo or PC archive of every file below `folder`: a line a file,
+// in the byte order of their paths, its folders joined by backslashes as the
+// game's own lists join them.
+NameList NameListForFolder(const std::string& folder);
 
 // Raises EPackError for an entry or an archive the format cannot hold.
 PackSummary WriteArchive(const PackOptions& options, const PackPlan& plan);

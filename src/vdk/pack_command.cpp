@@ -1,6 +1,4 @@
-#include <algorithm>
 #include <filesystem>
-#include <set>
 
 #include "commands.h"
 #include "platform/file_stream.h"
@@ -12,29 +10,6 @@ namespace quarrow::vdk {
 namespace {
 
 std::string Normal(const std::filesystem::path& path) { return path.lexically_normal().generic_string(); }
-
-// Files in the input folder that no entry of the plan takes.
-std::vector<std::string> LeftOut(const PackOptions& options, const PackPlan& plan) {
-    std::set<std::string> taken;
-    for (const PlannedEntry& entry : plan.Entries)
-        if (entry.Present) taken.insert(Normal(entry.Source));
-    std::vector<std::string> left;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(options.InputFolder, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file()) continue;
-        std::string path = Normal(it->path());
-        if (!taken.count(path) && Normal(options.ListPath) != path) left.push_back(path);
-    }
-    std::sort(left.begin(), left.end());
-    return left;
-}
-
-std::string MacExtensionList() {
-    std::string list;
-    for (std::string_view extension : MacExtensions) list.append(list.empty() ? "" : ", ").append(extension);
-    return list;
-}
 
 std::string Bytes(std::uint64_t n) {
     return std::to_string(n) + (n == 1 ? " byte" : " bytes") + (n < 1024 ? "" : " (" + HumanSize(n) + ")");
@@ -69,12 +44,7 @@ int RunPack(const PackCommandOptions& options) {
     PackPlan plan = PlanEntries(options.pack);
     std::size_t present = 0;
     for (const PlannedEntry& entry : plan.Entries) present += entry.Present;
-    const bool mac = options.pack.Edition == Edition::EditionMacShareware;
-    for (const std::string& file : LeftOut(options.pack, plan))
-        plan.Notes.push_back(
-            file + " is left out: " +
-            (mac ? "its name is no entry number with an extension an extraction gives (" + MacExtensionList() + ")"
-                 : std::string("no name list line names it")));
+    for (std::string& note : LeftOutNotes(options.pack, plan)) plan.Notes.push_back(std::move(note));
     if (present == 0) {
         for (const auto& note : plan.Notes) output.Note(note);
         throw CannotRun("no file to pack in " + options.pack.InputFolder + ": no archive written");

@@ -28,6 +28,12 @@ NameList NameList::LoadFromFile(const std::string& path) {
     return NameList(OrOutOfMemory([&] { return SplitLines(text); }));
 }
 
+std::string NameList::Text() const {
+    std::string text;
+    for (const std::string& line : lines_) text.append(line).append("\r\n");
+    return text;
+}
+
 const std::string& NameList::Line(std::size_t index) const {
     if (index >= lines_.size()) Raise<EStringListError>("List index out of bounds (" + std::to_string(index) + ")");
     return lines_[index];

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "platform/charset.h"
 #include "platform/paths.h"
@@ -54,7 +55,54 @@ std::vector<std::string> ListLines(const PackOptions& options) {
     return std::vector<std::string>(count);
 }
 
+std::string Normal(const std::filesystem::path& path) { return path.lexically_normal().generic_string(); }
+
+// Every regular file below `folder`, by the path that `folder` as given leads to.
+std::vector<std::filesystem::path> FilesBelow(const std::string& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file()) files.push_back(it->path());
+    return files;
+}
+
+std::string MacExtensionList() {
+    std::string list;
+    for (std::string_view extension : MacExtensions) list.append(list.empty() ? "" : ", ").append(extension);
+    return list;
+}
+
 }  // namespace
+
+std::vector<std::string> LeftOutNotes(const PackOptions& options, const PackPlan& plan) {
+    std::set<std::string> taken;
+    for (const PlannedEntry& entry : plan.Entries)
+        if (entry.Present) taken.insert(Normal(entry.Source));
+    std::vector<std::string> left;
+    for (const std::filesystem::path& file : FilesBelow(options.InputFolder)) {
+        std::string path = Normal(file);
+        if (!taken.count(path) && Normal(options.ListPath) != path) left.push_back(path);
+    }
+    std::sort(left.begin(), left.end());
+    const std::string why = options.Edition == Edition::EditionMacShareware
+                                ? "its name is no entry number with an extension an extraction gives (" +
+                                      MacExtensionList() + ")"
+                                : std::string("no name list line names it");
+    for (std::string& path : left) path += " is left out: " + why;
+    return left;
+}
+
+NameList NameListForFolder(const std::string& folder) {
+    std::vector<std::string> lines;
+    for (const std::filesystem::path& file : FilesBelow(folder)) {
+        std::string line = file.lexically_relative(folder).generic_string();
+        std::replace(line.begin(), line.end(), '/', '\\');
+        lines.push_back(std::move(line));
+    }
+    std::sort(lines.begin(), lines.end());
+    return NameList(std::move(lines));
+}
 
 PackPlan PlanEntries(const PackOptions& options) {
     if (!std::filesystem::is_directory(std::filesystem::path(options.InputFolder)))
