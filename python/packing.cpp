@@ -13,10 +13,7 @@ void SetLevel(PackOptions& options, const std::string& level) {
 }
 
 Edition WritableEdition(const std::string& key) {
-    for (Edition edition :
-         {Edition::EditionDemo, Edition::EditionPcShareware, Edition::EditionPcRetail, Edition::EditionMacShareware}) {
-        if (EditionKey(edition) == key) return edition;
-    }
+    if (const std::optional<Edition> edition = WritableEditionKeyed(key)) return *edition;
     if (key == EditionKey(Edition::EditionMacRetail))
         throw pybind11::value_error("a Mac retail archive cannot be written: its layout is not known");
     throw pybind11::value_error("unknown edition \"" + key +

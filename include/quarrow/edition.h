@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace quarrow {
@@ -45,6 +46,15 @@ constexpr std::string_view EditionName(Edition edition) noexcept {
 constexpr bool HasEntryHeaders(Edition edition) noexcept {
     return edition == Edition::EditionDemo || edition == Edition::EditionPcRetail ||
            edition == Edition::EditionPcShareware;
+}
+
+// The edition that `key` (as EditionKey gives it) names among those an archive can
+// be written in (all but Mac retail, whose layout is not known); none for another.
+constexpr std::optional<Edition> WritableEditionKeyed(std::string_view key) noexcept {
+    for (Edition edition :
+         {Edition::EditionDemo, Edition::EditionPcShareware, Edition::EditionPcRetail, Edition::EditionMacShareware})
+        if (EditionKey(edition) == key) return edition;
+    return std::nullopt;
 }
 
 // The name list file that serves the edition: "Demo.txt" for the demo, "Retail.txt"

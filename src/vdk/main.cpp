@@ -63,9 +63,7 @@ void AddSelectOptions(CLI::App* command, CommonOptions& common) {
 }
 
 Edition ParseEdition(const std::string& name) {
-    for (Edition edition :
-         {Edition::EditionDemo, Edition::EditionPcShareware, Edition::EditionPcRetail, Edition::EditionMacShareware})
-        if (name == EditionKey(edition)) return edition;
+    if (const std::optional<Edition> edition = WritableEditionKeyed(name)) return *edition;
     throw CLI::ValidationError("--edition",
                                "unknown edition '" + name + "' (demo, pc-shareware, pc-retail or mac-shareware)");
 }

@@ -19,6 +19,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 SOURCE = os.environ["QUARROW_SOURCE_DIR"]
 PAGE = os.environ.get("QUARROW_WEB_DIR", os.path.join(SOURCE, "build", "web"))
+VDK = os.environ["QUARROW_VDK"]
 
 
 # The Python module's tests already have what these tests need of vdk, quarrow and

@@ -5,6 +5,7 @@
 #include <emscripten/val.h>
 
 #include "web_archive.h"
+#include "web_pack.h"
 
 namespace quarrow::web {
 namespace {
@@ -240,10 +241,39 @@ private:
     val opened_ = val::null();
 };
 
+// vdk pack of `request.folder` (see WebPackRequest): {notes, entries, present,
+// unpacked, archive_bytes, list_name (of the list made, or null)}; `progress(bytes, entries)` as it goes.
+val Pack(val request, val progress) {
+    return Answering([&] {
+        WebPackRequest pack;
+        pack.folder = request["folder"].as<std::string>();
+        pack.listPath = request["listPath"].as<std::string>();
+        pack.edition = request["edition"].as<std::string>();
+        pack.level = request["level"].as<std::string>();
+        pack.encoding = request["encoding"].as<std::string>();
+        pack.output = request["output"].as<std::string>();
+        pack.madeListFolder = request["madeListFolder"].as<std::string>();
+        pack.progress = [&](std::uint64_t bytes, std::size_t entries) {
+            progress(static_cast<double>(bytes), static_cast<double>(entries));
+        };
+        const WebPackResult result = PackInWorker(pack);
+        val answer = val::object();
+        answer.set("notes", Strings(result.notes));
+        answer.set("entries", static_cast<double>(result.summary.Entries));
+        answer.set("present", static_cast<double>(result.summary.Present));
+        answer.set("unpacked", static_cast<double>(result.summary.UnpackedBytes));
+        answer.set("archive_bytes", static_cast<double>(result.summary.ArchiveBytes));
+        answer.set("list_name",
+                   result.madeList.empty() ? val::null() : val(result.madeList.substr(result.madeList.rfind('/') + 1)));
+        return answer;
+    });
+}
+
 }  // namespace
 }  // namespace quarrow::web
 
 EMSCRIPTEN_BINDINGS(vdk_core) {
+    emscripten::function("pack", &quarrow::web::Pack);
     using quarrow::web::Archive;
     emscripten::class_<Archive>("Archive")
         .constructor<const std::string&, const std::string&, emscripten::val, const std::string&>()

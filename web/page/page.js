@@ -196,12 +196,13 @@ async function preview(entry) {
   }
 }
 
-const jobButtons = ["check", "download", "zip", "extract"];
+const jobButtons = ["check", "download", "zip", "extract", "pack"];
 function enableButtons() {
   const idle = !state.job && !!state.archive;
   element("check").disabled = !idle;
   element("zip").disabled = element("extract").disabled = !idle || state.rows.length === 0;
   element("download").disabled = !idle || state.selected < 0;
+  element("pack").disabled = !!state.job || element("pack-folder").files.length === 0;
 }
 
 // A long job: progress shown, Stop enabled, the others not.
@@ -261,9 +262,7 @@ function report(lines) {
 }
 
 function saveBlob(blob, name) {
-  const link = document.createElement("a");
-  link.href = URL.createObjectURL(blob);
-  link.download = name;
+  const link = downloadLink(blob, name);
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
@@ -306,6 +305,45 @@ async function extract() {
     const result = await state.archive.extract(listed(), { folder, collisions, signal, onProgress });
     report([...result.errors, ...result.notes]);
     status(written(result).replace("written", "written into " + folder.name));
+  });
+}
+
+function downloadLink(blob, name) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.textContent = "Download " + name;
+  return link;
+}
+
+// vdk pack of the chosen folder; the archive (and the list made for it) are offered
+// as downloads.
+async function packFolder() {
+  const files = Array.from(element("pack-folder").files);
+  const list = element("pack-list").files[0] || null;
+  for (const link of element("packed").querySelectorAll("a")) URL.revokeObjectURL(link.href);
+  element("packed").replaceChildren();
+  await run(async (signal, onProgress) => {
+    status("Packing " + files.length + " files ...");
+    const total = files.reduce((sum, file) => sum + file.size, 0);
+    const result = await vdk.pack(files, {
+      edition: element("pack-edition").value,
+      level: element("pack-level").value,
+      list,
+      nameEncoding: element("encoding").value,
+      signal,
+      onProgress: (bytes) => onProgress(bytes, total),
+    });
+    report(result.notes);
+    const links = [downloadLink(result.blob, result.name)];
+    if (result.list) links.push(document.createTextNode(" "), downloadLink(result.list, result.listName));
+    element("packed").replaceChildren(...links);
+    links[0].click();
+    status(
+      result.name + ": " + result.entries + " entries, " + result.present + " files, " + result.unpacked +
+        " bytes packed into " + result.archive_bytes + " bytes" +
+        (result.list ? "; " + result.listName + ", the name list made for it, names its entries." : "."),
+    );
   });
 }
 
@@ -411,6 +449,8 @@ for (const header of document.querySelectorAll("#table [role=columnheader]"))
   header.querySelector("button").addEventListener("click", () => sortBy(header.dataset.sort));
 element("download").addEventListener("click", download);
 element("zip").addEventListener("click", zip);
+element("pack").addEventListener("click", packFolder);
+element("pack-folder").addEventListener("change", enableButtons);
 element("extract").addEventListener("click", extract);
 element("stop").addEventListener("click", () => state.job && state.job.abort());
 window.addEventListener("error", (event) => status("Something went wrong: " + event.message));

@@ -6,6 +6,7 @@ import createVdkCore from "./vdk_core.js";
 const core = createVdkCore();
 let archive = null;
 let mounted = false;
+let packMounted = false;
 
 function readWhole(file) {
   return new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
@@ -38,6 +39,42 @@ const operations = {
   // worker never holds more than one.
   readChunks: (Module, { entry }, id) => archive.readChunks(entry, (chunk) => postMessage({ id, chunk }, [chunk.buffer])),
   plan: (Module, { numbers, collisions }) => archive.plan(numbers, collisions),
+  // vdk pack of the files (mounted as folderName/path, the way vdk pack -i folderName
+  // sees them) into an archive in memory, handed over whole with a made list.
+  pack(Module, { folderName, files, list, edition, level, nameEncoding, archiveName }, id) {
+    const { FS } = Module;
+    if (packMounted) {
+      FS.unmount("/pack");
+    } else {
+      FS.mkdir("/pack");
+      FS.mkdir("/out");
+    }
+    const blobs = files.map(({ path, file }) => ({ name: folderName + "/" + path, data: file }));
+    if (list) blobs.push({ name: ".list/" + list.name, data: list });
+    FS.mount(Module.WORKERFS ?? FS.filesystems.WORKERFS, { blobs }, "/pack");
+    packMounted = true;
+    FS.chdir("/pack");
+    const output = "/out/" + archiveName;
+    let last = 0;
+    const packed = Module.pack(
+      { folder: folderName, listPath: list ? ".list/" + list.name : "", edition, level, encoding: nameEncoding || "", output, madeListFolder: "/out" },
+      (bytes, entries) => {
+        const now = performance.now();
+        if (now - last < 50) return;
+        last = now;
+        postMessage({ id, progress: [bytes, entries] });
+      },
+    );
+    const take = (path) => {
+      if (!FS.analyzePath(path).exists) return null;
+      const bytes = FS.readFile(path);
+      FS.unlink(path);
+      return bytes;
+    };
+    const made = packed.list_name ? take("/out/" + packed.list_name) : null;
+    if (packed.error) return packed;
+    return { ...packed, archive: take(output), list: made };
+  },
   test: (Module, _, id) => {
     // Progress at most every 50 ms (and at the end), so that 100,000 entries are not
     // 100,000 messages.
@@ -55,9 +92,10 @@ onmessage = async (event) => {
   const { id, op, args } = event.data;
   try {
     const Module = await core;
-    if (op !== "open" && !archive) throw new Error("no archive is open");
+    if (op !== "open" && op !== "pack" && !archive) throw new Error("no archive is open");
     const value = operations[op](Module, args || {}, id);
     const transfer = value instanceof Uint8Array ? [value.buffer] : [];
+    for (const part of [value && value.archive, value && value.list]) if (part instanceof Uint8Array) transfer.push(part.buffer);
     if (value && typeof value === "object" && value.error) postMessage({ id, error: value.error });
     else postMessage({ id, result: value }, transfer);
   } catch (failure) {

@@ -6,6 +6,7 @@
 //   const archive = await open(file, { names, nameEncoding });
 //   archive.info(); archive.entries(); await archive.read(n); await archive.test();
 //   await archive.extract(null, { folder }); const { blob } = await archive.zip(null);
+//   const { blob: packed } = await pack(folderFiles, { edition: "pc-retail", list });
 //
 // Long calls take { signal, onProgress }: aborting ends the worker's job at once
 // (the worker is ended and a new one opens the archive again for the next call).
@@ -213,5 +214,50 @@ export async function open(file, { names = null, nameEncoding = "" } = {}) {
   } catch (failure) {
     connection.worker.terminate();
     throw failure;
+  }
+}
+
+// The folder's name and each file's path below it, from the files of a folder input
+// (webkitRelativePath "Folder/sub/file") or from { path, file } pairs.
+function folderOf(files, folderName) {
+  const items = Array.from(files, (item) => (item instanceof Blob ? { path: item.webkitRelativePath || item.name, file: item } : item));
+  const first = items.length ? items[0].path.split("/")[0] : "";
+  const shared = !folderName && items.length && items.every((item) => item.path.startsWith(first + "/"));
+  return {
+    folderName: shared ? first : folderName || "files",
+    files: items.map((item) => ({ path: shared ? item.path.slice(first.length + 1) : item.path, file: item.file })),
+  };
+}
+
+// vdk pack in the page: an archive of `files` (the files of a folder input, or
+// { path, file } pairs with paths below the folder), byte for byte what vdk pack
+// writes from the same files. Options: edition (demo, pc-shareware, pc-retail,
+// mac-shareware), list (the name list, a File; without one a list of every file is
+// made for demo and PC editions and given back), nameEncoding, level ("store",
+// "fastest", "fast", "best"), name (the archive's file name), folderName, signal,
+// onProgress(bytes, entries). Resolves with { blob, name, list, listName, notes,
+// entries, present, unpacked, archive_bytes }: list is the made list (a Blob) or null;
+// notes are vdk pack's. Rejects with a VdkError (EPackError) as vdk pack fails.
+export async function pack(files, options = {}) {
+  const { edition = "pc-retail", list = null, nameEncoding = "", level = "fast", signal, onProgress } = options;
+  const folder = folderOf(files, options.folderName);
+  const name = options.name || folder.folderName + ".vdk";
+  const connection = new Connection();
+  try {
+    const packed = await connection.call(
+      "pack",
+      { ...folder, list, edition, level, nameEncoding, archiveName: name },
+      { signal, onProgress },
+    );
+    const { archive, list: made, list_name: listName, ...facts } = packed;
+    return {
+      ...facts,
+      blob: new Blob([archive], { type: "application/octet-stream" }),
+      name,
+      list: made ? new Blob([made], { type: "text/plain" }) : null,
+      listName: made ? listName : null,
+    };
+  } finally {
+    connection.worker.terminate();
   }
 }

@@ -92,6 +92,7 @@ std::size_t FileStream::ReadAt(std::uint64_t offset, void* destination, std::siz
 
 std::uint64_t FileStream::CopyRangeTo(FileStream& destination, std::uint64_t offset, std::uint64_t n) const noexcept {
     std::uint64_t done = 0;
+#ifndef __EMSCRIPTEN__  // the browser's file system has no copy between files
     while (done < n) {
         auto from = static_cast<off_t>(offset + done);
         ssize_t copied = ::copy_file_range(Fd(handle_), &from, Fd(destination.handle_), nullptr,
@@ -101,6 +102,7 @@ std::uint64_t FileStream::CopyRangeTo(FileStream& destination, std::uint64_t off
         if (copied <= 0) break;
         done += static_cast<std::uint64_t>(copied);
     }
+#endif
     if (done == n) return done;
     // Where the system cannot copy between these files, the bytes pass through here.
     constexpr std::size_t kBlock = std::size_t{64} * 1024;
