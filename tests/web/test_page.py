@@ -51,6 +51,26 @@ def test_the_table_is_vdk_lists(page, archives, kind):
         page.driver.save_screenshot(os.environ["QUARROW_SCREENSHOT"])
 
 
+@pytest.mark.parametrize("encoding,names", [
+    ("UTF-8", ["café/ñandú.txt", "Ærø/ø.map", "plain.txt"]),
+    ("CP1252", ["café/ñandú.txt", "€uro/„quoted“.txt", "plain.txt"]),
+    ("MACINTOSH", ["café/ñandú.txt", "Ωmega/π≠3.txt", "€ ﬁ ‰.txt"]),
+    ("SHIFT_JIS", ["ゲーム/地図.map", "音/声.snd", "plain.txt"]),
+])
+def test_names_convert_from_each_character_set_as_vdks_do(page, tmp_path, encoding, names):
+    archive, listed = packed(tmp_path, {f"{i}.dat": b"%d" % i for i in range(3)})
+    codec = {"CP1252": "cp1252", "MACINTOSH": "mac_roman", "SHIFT_JIS": "shift_jis"}.get(encoding, "utf-8")
+    listed.write_bytes(b"".join(name.encode(codec) + b"\r\n" for name in names))
+    page.driver.find_element(By.CSS_SELECTOR, f"#encoding option[value='{encoding}']").click()
+    page.choose(archive, listed)
+    page.wait_for_status(lambda text: "archive:" in text)
+    expected = vdk_json("list", "--format", "json", "--name-encoding", encoding, "-n", listed, archive)
+    assert [row["name"] for row in expected] == names
+    shown = page.call(OPEN.replace("{ names }", "{ names, nameEncoding: args[0] }") + "return window.opened.entries();",
+                      encoding)
+    assert [row["name"] for row in shown] == names
+
+
 @pytest.mark.parametrize("pattern", ["folder0/*", "**/*.dat", "#2-4", "FOLDER1/FILE?.DAT", "[!f]*", "*.dat"])
 def test_the_filter_takes_what_vdks_select_arguments_take(page, archives, pattern):
     archive, names = archives["sound"]

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <iconv.h>
 
+#include "platform/mac_roman.h"
+
 namespace quarrow {
 namespace {
 
@@ -15,14 +17,17 @@ bool Failed(iconv_t converter) {
 
 bool CharsetKnown(const std::string& charset) {
     iconv_t converter = ::iconv_open("UTF-8", charset.c_str());
-    if (Failed(converter)) return false;
+    if (Failed(converter)) return NamesMacRoman(charset);
     ::iconv_close(converter);
     return true;
 }
 
 std::optional<std::string> ConvertToUtf8(std::string_view bytes, const std::string& charset) {
     iconv_t converter = ::iconv_open("UTF-8", charset.c_str());
-    if (Failed(converter)) return std::nullopt;
+    if (Failed(converter)) {
+        if (NamesMacRoman(charset)) return MacRomanToUtf8(bytes);
+        return std::nullopt;
+    }
     std::string out(bytes.size() * 4 + 16, '\0');
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
