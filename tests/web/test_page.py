@@ -230,3 +230,21 @@ def test_no_request_leaves_the_origin(page, archives):
     urls = page.requests()
     assert urls, "the performance log shows the page's own requests"
     assert all(url.startswith((page.origin + "/", "blob:", "data:")) for url in urls), urls
+
+
+def test_a_hundred_thousand_entries_draw_only_the_rows_in_view(page, tmp_path):
+    count = 100_000
+    files = {f"part{i // 1000:02d}/{i}.dat": b"%d" % i for i in range(count)}
+    archive, names = packed(tmp_path, files)
+    page.choose(archive, names)
+    page.wait_for_status(lambda text: f"{count} entries" in text, timeout=120)
+    rows_in_dom = "return document.querySelectorAll('#rows .row').length"
+    assert 0 < page.driver.execute_script(rows_in_dom) < 100
+    page.driver.execute_script("const t = document.getElementById('table'); t.scrollTop = t.scrollHeight;")
+    page.wait_for(lambda: drawn(page) and drawn(page)[-1][0] == f"#{count - 1}")
+    assert page.driver.execute_script(rows_in_dom) < 100
+    page.driver.find_element(By.CSS_SELECTOR, "[data-sort=path] button").click()
+    assert drawn(page)[0][5] == "part00/0.dat"
+    assert len(page.driver.find_elements(By.CSS_SELECTOR, "#folders button.folder")) == 1 + count // 1000
+    page.driver.find_element(By.CSS_SELECTOR, "button.folder[data-path='part42']").click()
+    assert page.driver.find_element(By.ID, "matched").text == f"1000 of {count} entries"

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "block_cache_source.h"
+
 namespace quarrow::web {
 
 WebArchive::WebArchive(const std::string& path, const std::string& name, std::optional<std::string> names,
                        const std::string& encoding)
-    : archive_(Archive::OpenExplained(OpenArchiveFile(path), name)), reader_(std::make_unique<EntryReader>(archive_)) {
+    : archive_(Archive::OpenExplained(std::make_unique<BlockCacheSource>(OpenArchiveFile(path)), name)), reader_(std::make_unique<EntryReader>(archive_)) {
     std::optional<NameList> list;
     if (names && archive_.Edition() != Edition::EditionMacShareware) {
         list = NameList::FromText(*names);
