@@ -12,4 +12,6 @@ cmake --preset web >/dev/null
 cmake --build --preset web
 rm -rf build/web
 cp -r build/web-wasm/web/site build/web
-echo "build/web: $(du -sh build/web | cut -f1)"
+# The same folder as a package, beside the Windows ZIP and the Debian packages.
+cpack --preset web >/dev/null
+echo "build/web: $(du -sh build/web | cut -f1); package: $(ls build/web-wasm/quarrow-*-web.zip)"

@@ -6,12 +6,13 @@ import os
 import random
 import shutil
 import struct
+import zipfile
 import zlib
 
 import pytest
 from selenium.webdriver.common.by import By
 
-from conftest import PageFailure, mixed_files, packed, quarrow_extracts, run_vdk, vdk_json
+from conftest import PAGE, PageFailure, mixed_files, packed, quarrow_extracts, run_vdk, vdk_json
 
 OPEN = """
 const archive = files.find((file) => !file.name.endsWith(".txt"));
@@ -248,3 +249,15 @@ def test_a_hundred_thousand_entries_draw_only_the_rows_in_view(page, tmp_path):
     assert len(page.driver.find_elements(By.CSS_SELECTOR, "#folders button.folder")) == 1 + count // 1000
     page.driver.find_element(By.CSS_SELECTOR, "button.folder[data-path='part42']").click()
     assert page.driver.find_element(By.ID, "matched").text == f"1000 of {count} entries"
+
+
+def test_the_package_holds_the_site_with_its_readme_and_licence():
+    package = os.environ.get("QUARROW_WEB_PACKAGE")
+    if not package:
+        pytest.skip("QUARROW_WEB_PACKAGE names no package")
+    with zipfile.ZipFile(package) as zipped:
+        held = {name.removeprefix("quarrow-web/"): zipped.read(name) for name in zipped.namelist()
+                if not name.endswith("/")}
+    site = {name: open(os.path.join(PAGE, name), "rb").read() for name in os.listdir(PAGE)}
+    assert {name: data for name, data in held.items() if name in site} == site
+    assert set(held) - set(site) == {"README.md", "LICENSE.txt"}
