@@ -103,9 +103,7 @@ public:
         }
         archive_->RaiseIfSourceFailed();
         if (!archive_->Opened().LayoutKnown())
-            RaisePython("UnknownLayout", path +
-                                             ": a Mac retail archive, whose layout is not known; nothing can be "
-                                             "read from it");
+            RaisePython("UnknownLayout", Archive::LayoutUnknownMessage(path));
     }
 
     std::string Edition() const { return std::string(EditionKey(Open().Opened().Edition())); }

@@ -56,6 +56,9 @@ public:
     // edition" (a demo archive has no identifier, so any other file reads as one,
     // with an absurd count) or "its head claims a table of more than 2 GiB".
     static Archive OpenExplained(std::unique_ptr<ArchiveSource> source, const std::string& name);
+    // What the programs tell of an archive whose layout is not known (Mac retail),
+    // beginning with `name`.
+    static std::string LayoutUnknownMessage(const std::string& name);
 
     // The edition alone, from the first word; reads nothing else.
     static quarrow::Edition DetectEdition(const ArchiveSource& source);

@@ -55,8 +55,7 @@ std::string EntryLabel(std::uint32_t number, std::string_view name) {
 Session::Session(const CommonOptions& options, Output& output, ListNote listNote)
     : output_(output), archive_(OpenOrCannot(options.archive)), reader_(archive_) {
     if (!archive_.LayoutKnown())
-        throw CannotRun(options.archive +
-                        ": a Mac retail archive, whose layout is not known; nothing can be read from it");
+        throw CannotRun(Archive::LayoutUnknownMessage(options.archive));
     if (!options.encoding.empty() && !CharacterSetKnown(options.encoding))
         throw CannotRun("unknown character set " + options.encoding);
     std::optional<NameList> names;

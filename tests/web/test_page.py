@@ -218,6 +218,14 @@ def test_bad_input_gets_what_vdk_gives(page, tmp_path):
     page.wait_for_status(lambda text: "400000000 entries" in text)
     with pytest.raises(PageFailure, match="entry 5 holds no data"):
         page.call(OPEN + "await window.opened.read(5);")
+    # ... and takes no more memory than the archive justifies.
+    assert page.call(OPEN + "return await window.opened.workerMemory();") <= 32 << 20
+    # A Mac retail archive is recognised, and its layout is not known.
+    mac_retail = tmp_path / "retail.vdk"
+    mac_retail.write_bytes(struct.pack(">II", 24, 3) + bytes(40))
+    page.choose(mac_retail)
+    message = run_vdk("list", mac_retail, check=False).stderr.decode().splitlines()[-1].removeprefix("vdk: ")
+    assert page.wait_for_status(lambda text: "Mac retail" in text) == message.replace(str(mac_retail), "retail.vdk")
 
 
 def test_no_request_leaves_the_origin(page, archives):
@@ -261,3 +269,21 @@ def test_the_package_holds_the_site_with_its_readme_and_licence():
     site = {name: open(os.path.join(PAGE, name), "rb").read() for name in os.listdir(PAGE)}
     assert {name: data for name, data in held.items() if name in site} == site
     assert set(held) - set(site) == {"README.md", "LICENSE.txt"}
+
+
+def test_an_archive_past_2_gib_opens_without_being_read_whole(page, archives, tmp_path):
+    archive, names = archives["sound"]
+    large = tmp_path / "large" / "game.vdk"
+    large.parent.mkdir()
+    shutil.copyfile(archive, large)
+    with open(large, "r+b") as data:
+        data.truncate(os.path.getsize(archive) + (2 << 30) + 12345)  # a sparse tail of zeros
+    page.choose(large, names)
+    page.wait_for_status(lambda text: "archive:" in text)
+    expected = vdk_json("list", "-l", "--format", "json", "-n", names, large)
+    assert page.call(OPEN + "return window.opened.entries();") == expected
+    last = expected[-1]
+    start = run_vdk("cat", "-n", names, large, f"#{last['entry']}", check=False).stdout[:4096]
+    shown = page.call(OPEN + "return Array.from(await window.opened.read(args[0], { length: 4096 }));", last["entry"])
+    assert bytes(shown) == start
+    assert page.call(OPEN + "return await window.opened.workerMemory();") <= 32 << 20

@@ -72,6 +72,13 @@ val Strings(const std::vector<std::string>& texts) {
     return array;
 }
 
+// A Uint8Array's bytes, copied in one go.
+std::vector<std::uint8_t> CopyOf(const val& bytes) {
+    std::vector<std::uint8_t> copy(bytes["length"].as<std::size_t>());
+    val(emscripten::typed_memory_view(copy.size(), copy.data())).call<void>("set", bytes);
+    return copy;
+}
+
 // Collects an entry's bytes for one Uint8Array.
 class StringSink : public ByteSink {
 public:
@@ -217,12 +224,11 @@ public:
         });
     }
 
-    // The problems of vdk test in table order; `progress(done, total)` as it goes.
-    val Test(val progress) {
+    // The problems of vdk test for entries()[from, to), in table order.
+    val TestEntries(double from, double to) {
         return Answering([&] {
-            const std::vector<FoundProblem> found = archive_->Test([&](std::size_t done, std::size_t total) {
-                progress(static_cast<double>(done), static_cast<double>(total));
-            });
+            const std::vector<FoundProblem> found =
+                archive_->TestEntries(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
             val problems = val::array();
             for (const FoundProblem& problem : found) {
                 val item = val::object();
@@ -235,6 +241,44 @@ public:
             return problems;
         });
     }
+
+    // Where each present entry begins, in table order (a Float64Array).
+    val Starts() const {
+        const std::vector<std::uint64_t> starts = archive_->Starts();
+        std::vector<double> numbers(starts.begin(), starts.end());
+        return val(emscripten::typed_memory_view(numbers.size(), numbers.data())).call<val>("slice");
+    }
+
+    // Names the entries, once their heads are read ahead.
+    val List() {
+        return Answering([&] {
+            archive_->List();
+            return val(true);
+        });
+    }
+
+    // `bytes` (a Uint8Array) are the archive's from `offset` on.
+    void Provide(double offset, val bytes) {
+        archive_->Source().Provide(static_cast<std::uint64_t>(offset), CopyOf(bytes));
+    }
+
+    // Of `bytes`, the archive's from `offset` on, the `length` bytes at each of `starts`.
+    void ProvideHeads(double offset, val bytes, val starts, double length) {
+        const std::vector<std::uint8_t> window = CopyOf(bytes);
+        const auto from = static_cast<std::uint64_t>(offset);
+        const auto n = static_cast<std::size_t>(length);
+        std::vector<double> at(starts["length"].as<std::size_t>());
+        val(emscripten::typed_memory_view(at.size(), at.data())).call<void>("set", starts);
+        for (const double where : at) {
+            const auto start = static_cast<std::uint64_t>(where);
+            if (start < from || start - from >= window.size()) continue;
+            const auto first = window.begin() + static_cast<std::ptrdiff_t>(start - from);
+            const auto last = window.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(start - from + n, window.size()));
+            archive_->Source().Provide(start, std::vector<std::uint8_t>(first, last));
+        }
+    }
+
+    void Release() { archive_->Source().Release(); }
 
 private:
     std::unique_ptr<WebArchive> archive_;
@@ -285,5 +329,10 @@ EMSCRIPTEN_BINDINGS(vdk_core) {
         .function("readStart", &Archive::ReadStart)
         .function("readChunks", &Archive::ReadChunks)
         .function("plan", &Archive::Plan)
-        .function("test", &Archive::Test);
+        .function("testEntries", &Archive::TestEntries)
+        .function("starts", &Archive::Starts)
+        .function("list", &Archive::List)
+        .function("provide", &Archive::Provide)
+        .function("provideHeads", &Archive::ProvideHeads)
+        .function("release", &Archive::Release);
 }

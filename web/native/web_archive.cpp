@@ -2,13 +2,25 @@
 
 #include <algorithm>
 
-#include "block_cache_source.h"
 
 namespace quarrow::web {
 
+namespace {
+
+std::unique_ptr<BrowserFileSource> OpenInBrowser(const std::string& path, BrowserFileSource*& kept) {
+    auto source = std::make_unique<BrowserFileSource>(OpenArchiveFile(path));
+    kept = source.get();
+    return source;
+}
+
+}  // namespace
+
 WebArchive::WebArchive(const std::string& path, const std::string& name, std::optional<std::string> names,
                        const std::string& encoding)
-    : archive_(Archive::OpenExplained(std::make_unique<BlockCacheSource>(OpenArchiveFile(path)), name)), reader_(std::make_unique<EntryReader>(archive_)) {
+    : source_(nullptr),
+      archive_(Archive::OpenExplained(OpenInBrowser(path, source_), name)),
+      reader_(std::make_unique<EntryReader>(archive_)) {
+    if (!archive_.LayoutKnown()) Raise<ERangeError>(Archive::LayoutUnknownMessage(name));
     std::optional<NameList> list;
     if (names && archive_.Edition() != Edition::EditionMacShareware) {
         list = NameList::FromText(*names);
@@ -16,8 +28,17 @@ WebArchive::WebArchive(const std::string& path, const std::string& name, std::op
         hasNameList_ = true;
     }
     listing_ = std::make_unique<ArchiveListing>(archive_, std::move(list), encoding);
-    if (archive_.LayoutKnown()) entries_ = listing_->Entries(nullptr);
 }
+
+std::vector<std::uint64_t> WebArchive::Starts() const {
+    std::vector<std::uint64_t> starts;
+    const std::uint32_t count = archive_.EntryCount();
+    for (std::uint32_t i = archive_.NextPresent(0); i < count; i = archive_.NextPresent(i + 1))
+        starts.push_back(archive_.Slot(i));
+    return starts;
+}
+
+void WebArchive::List() { entries_ = listing_->Entries(nullptr); }
 
 const ListedEntry& WebArchive::Find(std::uint32_t number) const {
     return FindListed(entries_, number, archive_.EntryCount());
@@ -57,16 +78,15 @@ std::string WebArchive::ReadStart(std::uint32_t number, std::size_t n) {
     return std::move(sink.data);
 }
 
-std::vector<FoundProblem> WebArchive::Test(const std::function<void(std::size_t, std::size_t)>& progress) {
+std::vector<FoundProblem> WebArchive::TestEntries(std::size_t from, std::size_t to) {
     std::vector<FoundProblem> found;
-    std::size_t done = 0;
-    for (const ListedEntry& entry : entries_) {
+    for (std::size_t i = from; i < std::min(to, entries_.size()); ++i) {
+        const ListedEntry& entry = entries_[i];
         std::vector<EntryProblem> problems = NamingProblems(entry);
         for (EntryProblem& problem : reader_->Verify(entry.Info, listing_->Extents()))
             problems.push_back(std::move(problem));
         for (EntryProblem& problem : problems)
             found.push_back({entry.Info.Number, entry.Name, std::move(problem.Kind), std::move(problem.Detail)});
-        progress(++done, entries_.size());
     }
     return found;
 }

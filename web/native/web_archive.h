@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "browser_file_source.h"
 #include "quarrow/quarrow.h"
 
 namespace quarrow::web {
@@ -29,8 +29,16 @@ public:
     // it; `names` the name list's bytes, or none (entries are named by number).
     // Raises the library's failures: ERangeError for a file that is no archive,
     // with vdk's explanation.
+    // The entries are listed by List(), after the worker has read their heads ahead.
     WebArchive(const std::string& path, const std::string& name, std::optional<std::string> names,
                const std::string& encoding);
+
+    // Where each present entry begins, in table order: what listing reads first.
+    std::vector<std::uint64_t> Starts() const;
+    // Names the entries and gathers their facts (reads of their heads).
+    void List();
+    // Bytes read ahead (see BrowserFileSource).
+    BrowserFileSource& Source() { return *source_; }
 
     const quarrow::Archive& Opened() const { return archive_; }
     const std::vector<ListedEntry>& Entries() const { return entries_; }
@@ -43,9 +51,10 @@ public:
     // Its first `n` bytes (all of them when it has fewer): a preview reads no more
     // than it shows.
     std::string ReadStart(std::uint32_t number, std::size_t n);
-    // Every present entry's problems in table order; `progress(done, total)` after
-    // each entry. (A job is stopped by ending its worker.)
-    std::vector<FoundProblem> Test(const std::function<void(std::size_t, std::size_t)>& progress);
+    // The problems of Entries()[from, to) in table order, as vdk test reports them;
+    // a whole check runs the ranges one after another. (A job is stopped by ending
+    // its worker.)
+    std::vector<FoundProblem> TestEntries(std::size_t from, std::size_t to);
 
     // Where an extraction of `numbers` (present entries, in table order) writes each,
     // by the collision rule `collisions`; the entries it leaves out (unsafe or
@@ -57,6 +66,7 @@ public:
 private:
     const ListedEntry& Find(std::uint32_t number) const;
 
+    BrowserFileSource* source_;  // the archive's, which owns it
     quarrow::Archive archive_;
     std::unique_ptr<ArchiveListing> listing_;
     std::vector<ListedEntry> entries_;

@@ -70,11 +70,12 @@ async function exists(folder, name) {
 // Writes the plan's entries below `root`. A file is written through the browser's
 // writable stream, which keeps the bytes aside until it is closed: a stopped or
 // failed entry leaves the file as it was (and no empty file where there was none).
-// readChunks(entry, onChunk) reads one entry. Resolves with what was written and
-// vdk's errors for what was not; rejects with an AbortError when stopped.
-export async function extractInto(root, plan, readChunks, { onProgress } = {}) {
+// feedOf(targets) gives the entries' bytes (an EntryFeed). Resolves with what was
+// written and vdk's errors for what was not; rejects with an AbortError when stopped.
+export async function extractInto(root, plan, feedOf, { onProgress } = {}) {
   const { errors, notes } = planNotes(plan);
   const targets = lastAtEachPath(plan.targets);
+  const feed = feedOf(targets);
   const advance = progressOf(targets, onProgress);
   const folders = new Map();
   const written = [];
@@ -83,20 +84,19 @@ export async function extractInto(root, plan, readChunks, { onProgress } = {}) {
     let folder = null;
     let fresh = false;
     let writable = null;
-    let writing = Promise.resolve();
+    const chunks = feed.chunks(target.entry);
     try {
       folder = await folderFor(folders, root, target.components);
       fresh = !(await exists(folder, name));
       writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
-      await readChunks(target.entry, (chunk) => {
-        writing = writing.then(() => writable.write(chunk));
+      for await (const chunk of chunks) {
+        await writable.write(chunk);
         advance(chunk.length);
-      });
-      await writing;
+      }
       await writable.close();
       written.push(target.entry);
     } catch (failure) {
-      await writing.catch(() => {});
+      await chunks.return();
       if (writable) await writable.abort().catch(() => {});
       if (fresh) await folder.removeEntry(name).catch(() => {});
       if (isAbort(failure)) throw failure;
@@ -111,9 +111,10 @@ const blobPart = 16 * 1024 * 1024;
 
 // The plan's entries as one zip (stored, as the entries come out), in table order.
 // `modified` is the time given to every file in it.
-export async function zipOf(plan, readChunks, { onProgress, modified = new Date() } = {}) {
+export async function zipOf(plan, feedOf, { onProgress, modified = new Date() } = {}) {
   const { errors, notes } = planNotes(plan);
   const targets = lastAtEachPath(plan.targets);
+  const feed = feedOf(targets);
   const advance = progressOf(targets, onProgress);
   const parts = [];
   let pending = [];
@@ -135,10 +136,10 @@ export async function zipOf(plan, readChunks, { onProgress, modified = new Date(
     file.mtime = modified;
     zip.add(file);
     // An entry is in the zip only once its bytes are all there: a failure ends the zip.
-    await readChunks(target.entry, (chunk) => {
+    for await (const chunk of feed.chunks(target.entry)) {
       file.push(chunk);
       advance(chunk.length);
-    });
+    }
     file.push(new Uint8Array(0), true);
     written.push(target.entry);
   }

@@ -2,10 +2,15 @@
 // WebAssembly and answers one request at a time. The archive is read in place
 // from the user's File, a slice at a time, through the worker file system.
 import createVdkCore from "./vdk_core.js";
+import { ReadAhead, windowsOf } from "./read-ahead.js";
 
 const core = createVdkCore();
 let archive = null;
 let mounted = false;
+// The open archive's rows, and the windows that its entries are read through in
+// table order (see read-ahead.js).
+let rows = [];
+let reads = null;
 let packMounted = false;
 
 function readWhole(file) {
@@ -13,9 +18,11 @@ function readWhole(file) {
 }
 
 const operations = {
-  open(Module, { file, names, nameEncoding }) {
+  async open(Module, { file, names, nameEncoding }) {
     if (archive) archive.delete();
     archive = null;
+    rows = [];
+    reads = null;
     const { FS } = Module;
     if (mounted) FS.unmount("/in");
     else FS.mkdir("/in");
@@ -29,15 +36,40 @@ const operations = {
       archive = null;
       return opened;
     }
+    await readHeads(file);
+    const listed = archive.list();
+    archive.release();
+    if (listed !== true) return listed;
+    rows = archive.entries();
+    if (rows.error) return rows;
+    const spans = rows.map((row) => ({ start: row.offset, end: Math.min(row.offset + row.packed, file.size) }));
+    const { windows, windowOf } = windowsOf(spans);
+    reads = { ahead: new ReadAhead(file, windows), windows, windowOf, rowOf: new Map(rows.map((row, i) => [row.entry, i])), held: -1 };
     return archive.info();
   },
   info: () => archive.info(),
-  entries: () => archive.entries(),
+  // The worker's WebAssembly memory: it only grows, so this is the most it has held.
+  memory: (Module) => Module.HEAPU8.length,
+  entries: () => rows,
   select: (Module, { pattern, caseSensitive }) => archive.select(pattern, !!caseSensitive),
   read: (Module, { entry, length }) => (length === undefined ? archive.read(entry) : archive.readStart(entry, length)),
   // The entry a piece at a time: each piece goes to the page as it is made, so the
   // worker never holds more than one.
-  readChunks: (Module, { entry }, id) => archive.readChunks(entry, (chunk) => postMessage({ id, chunk }, [chunk.buffer])),
+  async readChunks(Module, { entry }, id) {
+    if (reads.rowOf.has(entry)) await holdWindow(reads.windowOf[reads.rowOf.get(entry)]);
+    return archive.readChunks(entry, (chunk) => postMessage({ id, chunk }, [chunk.buffer]));
+  },
+  // Several entries in turn, each piece tagged with its entry and each entry's end
+  // told (with its failure, if it has one), so that a job over many entries makes
+  // few requests.
+  async readMany(Module, { entries }, id) {
+    for (const entry of entries) {
+      if (reads.rowOf.has(entry)) await holdWindow(reads.windowOf[reads.rowOf.get(entry)]);
+      const done = archive.readChunks(entry, (chunk) => postMessage({ id, chunk, entry }, [chunk.buffer]));
+      postMessage({ id, ended: entry, error: done === true ? null : done.error });
+    }
+    return true;
+  },
   plan: (Module, { numbers, collisions }) => archive.plan(numbers, collisions),
   // vdk pack of the files (mounted as folderName/path, the way vdk pack -i folderName
   // sees them) into an archive in memory, handed over whole with a made list.
@@ -75,25 +107,59 @@ const operations = {
     if (packed.error) return packed;
     return { ...packed, archive: take(output), list: made };
   },
-  test: (Module, _, id) => {
-    // Progress at most every 50 ms (and at the end), so that 100,000 entries are not
-    // 100,000 messages.
+  // vdk test's problems, a window of entries at a time. Progress at most every 50 ms
+  // (and at the end), so that 100,000 entries are not 100,000 messages.
+  async test(Module, _, id) {
+    const problems = [];
     let last = 0;
-    return archive.test((done, total) => {
+    for (let i = 0; i < rows.length; ) {
+      const window = reads.windowOf[i];
+      const end = window < 0 ? i + 1 : reads.windows[window].last + 1;
+      await holdWindow(window);
+      const found = archive.testEntries(i, end);
+      if (found.error) return found;
+      problems.push(...found);
+      i = end;
       const now = performance.now();
-      if (done < total && now - last < 50) return;
-      last = now;
-      postMessage({ id, progress: [done, total] });
-    });
+      if (i === rows.length || now - last >= 50) {
+        last = now;
+        postMessage({ id, progress: [i, rows.length] });
+      }
+    }
+    return problems;
   },
 };
 
-onmessage = async (event) => {
+// Listing reads the first bytes of every entry: they are read ahead in windows, and
+// only those bytes are kept.
+const headBytes = 64;
+async function readHeads(file) {
+  const starts = archive.starts().sort();
+  const spans = Array.from(starts, (start) => ({ start, end: Math.min(start + headBytes, file.size) }));
+  const { windows } = windowsOf(spans);
+  const ahead = new ReadAhead(file, windows);
+  for (let w = 0; w < windows.length; ++w) {
+    const bytes = await ahead.take(w);
+    archive.provideHeads(windows[w].start, bytes, starts.subarray(windows[w].first, windows[w].last + 1), headBytes);
+  }
+}
+
+// Gives the library window `index` of the entries' reads (none for -1).
+async function holdWindow(index) {
+  if (index === reads.held) return;
+  archive.release();
+  reads.held = -1;
+  if (index < 0) return;
+  archive.provide(reads.windows[index].start, await reads.ahead.take(index));
+  reads.held = index;
+}
+
+async function answer(event) {
   const { id, op, args } = event.data;
   try {
     const Module = await core;
     if (op !== "open" && op !== "pack" && !archive) throw new Error("no archive is open");
-    const value = operations[op](Module, args || {}, id);
+    const value = await operations[op](Module, args || {}, id);
     const transfer = value instanceof Uint8Array ? [value.buffer] : [];
     for (const part of [value && value.archive, value && value.list]) if (part instanceof Uint8Array) transfer.push(part.buffer);
     if (value && typeof value === "object" && value.error) postMessage({ id, error: value.error });
@@ -101,4 +167,11 @@ onmessage = async (event) => {
   } catch (failure) {
     postMessage({ id, error: { kind: "Error", message: String(failure && failure.message ? failure.message : failure) } });
   }
+}
+
+// One request at a time, each to its end: a job that waits for the file between
+// calls into the library is not interleaved with another.
+let queue = Promise.resolve();
+onmessage = (event) => {
+  queue = queue.then(() => answer(event));
 };

@@ -11,6 +11,7 @@
 // Long calls take { signal, onProgress }: aborting ends the worker's job at once
 // (the worker is ended and a new one opens the archive again for the next call).
 
+import { EntryFeed } from "./entry-feed.js";
 import { extractInto, zipOf } from "./vdk-extract.js";
 
 export class VdkError extends Error {
@@ -34,11 +35,15 @@ class Connection {
     this.next = 1;
     this.pending = new Map();
     this.worker.onmessage = (event) => {
-      const { id, result, error, progress, chunk } = event.data;
+      const { id, result, error, progress, chunk, entry, ended } = event.data;
       const request = this.pending.get(id);
       if (!request) return;
       if (chunk) {
-        request.onChunk(chunk);
+        request.onChunk(chunk, entry);
+        return;
+      }
+      if (ended !== undefined) {
+        request.onEnd(ended, error ? new VdkError(error) : null);
         return;
       }
       if (progress) {
@@ -55,7 +60,7 @@ class Connection {
     };
   }
 
-  call(op, args, { signal, onProgress, onChunk } = {}) {
+  call(op, args, { signal, onProgress, onChunk, onEnd } = {}) {
     return new Promise((resolve, reject) => {
       if (signal && signal.aborted) return reject(new DOMException("Aborted", "AbortError"));
       const id = this.next++;
@@ -65,7 +70,7 @@ class Connection {
         if (signal) signal.removeEventListener("abort", stop);
         then(value);
       };
-      this.pending.set(id, { resolve: settled(resolve), reject: settled(reject), onProgress, onChunk });
+      this.pending.set(id, { resolve: settled(resolve), reject: settled(reject), onProgress, onChunk, onEnd });
       if (signal) signal.addEventListener("abort", stop, { once: true });
       this.worker.postMessage({ id, op, args });
     });
@@ -133,7 +138,7 @@ export class VdkArchive {
       throw new VdkError({ kind: "EArgument", message: "extract: a folder (a FileSystemDirectoryHandle) is needed" });
     }
     const plan = await this._plan(selection, collisions);
-    return extractInto(folder, plan, this._chunkReader(signal), { onProgress });
+    return extractInto(folder, plan, (targets) => this._feed(targets, signal), { onProgress });
   }
 
   // The entries `selection` (as for extract) as one zip: { blob, written, notes,
@@ -141,7 +146,7 @@ export class VdkArchive {
   async zip(selection, { collisions = "warn", signal, onProgress } = {}) {
     const plan = await this._plan(selection, collisions);
     const modified = this._source.file.lastModified ? new Date(this._source.file.lastModified) : new Date();
-    return zipOf(plan, this._chunkReader(signal), { onProgress, modified });
+    return zipOf(plan, (targets) => this._feed(targets, signal), { onProgress, modified });
   }
 
   async _plan(selection, collisions) {
@@ -153,8 +158,11 @@ export class VdkArchive {
     return this._call("plan", { numbers, collisions });
   }
 
-  _chunkReader(signal) {
-    return (entry, onChunk) => this._call("readChunks", { entry }, { signal, onChunk });
+  // The bytes of `targets` ({entry, size}, in the order they will be used).
+  _feed(targets, signal) {
+    const request = (entries, onChunk, onEnd) =>
+      this._call("readMany", { entries }, { signal, onChunk: (chunk, entry) => onChunk(entry, chunk), onEnd });
+    return new EntryFeed(request, targets);
   }
 
   // vdk test's problems: { entry, name, kind, detail } in table order.
@@ -181,6 +189,12 @@ export class VdkArchive {
       return this._rows.filter((row) => row.entry >= first && row.entry <= last).map((row) => row.entry);
     }
     return this._call("select", { pattern, caseSensitive });
+  }
+
+  // The bytes of WebAssembly memory the worker holds (the most it has held: it never
+  // gives memory back).
+  async workerMemory() {
+    return this._call("memory", {}, {});
   }
 
   close() {

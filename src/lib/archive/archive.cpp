@@ -28,6 +28,10 @@ Archive Archive::OpenExplained(std::unique_ptr<ArchiveSource> source, const std:
     }
 }
 
+std::string Archive::LayoutUnknownMessage(const std::string& name) {
+    return name + ": a Mac retail archive, whose layout is not known; nothing can be read from it";
+}
+
 quarrow::Edition Archive::DetectEdition(const ArchiveSource& source) { return quarrow::DetectEdition(source); }
 
 Archive::Archive(std::unique_ptr<ArchiveSource> source, std::unique_ptr<const Table> table)

@@ -1,0 +1,92 @@
+"""The web page against vdk on the mixed archive, in headless Chromium: opening to a
+filled table, checking everything, everything as a zip; and the worker's memory
+while it extracts a large archive into a folder. Each time is the best of three.
+  python3 bench/web_bench.py WORK_FOLDER  (bench/web_bench.sh makes the archives)"""
+
+import importlib.util
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+work = sys.argv[1]
+os.environ.setdefault("QUARROW_SOURCE_DIR", root)
+os.environ.setdefault("QUARROW_VDK", os.path.join(root, "build", "default", "src", "vdk"))
+os.environ.setdefault("QUARROW_BINARY", os.path.join(root, "build", "default", "src", "quarrow"))
+spec = importlib.util.spec_from_file_location("web_test_helpers", os.path.join(root, "tests", "web", "conftest.py"))
+web = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(web)
+vdk = os.environ["QUARROW_VDK"]
+
+OPEN = """
+if (window.opened) window.opened.close();
+const archive = files.find((file) => !file.name.endsWith(".txt"));
+const names = files.find((file) => file.name.endsWith(".txt")) || null;
+window.opened = await vdk.open(archive, { names });
+"""
+
+
+def best(run, times=3):
+    return min(run() for _ in range(times))
+
+
+def wall(*command):
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=work)
+    return time.perf_counter() - start
+
+
+def page_ms(page, script):
+    return page.call(OPEN + "const t0 = performance.now();" + script + "return performance.now() - t0;") / 1000
+
+
+archive = os.path.join(work, "mixed.vdk")
+names = os.path.join(work, "Retail.txt")
+server, origin = web.serve(web.PAGE)
+driver = web.start_browser(tempfile.mkdtemp())
+try:
+    page = web.Page(driver, origin)
+
+    def open_in_page():
+        page.driver.get(origin + "/index.html")
+        page.wait_for(lambda: page.driver.execute_script("return !!window.vdk"))
+        start = time.perf_counter()
+        page.choose(archive, names)
+        page.wait_for_status(lambda text: "archive:" in text, timeout=600)
+        return time.perf_counter() - start
+
+    figures = {
+        "open": (best(open_in_page), best(lambda: wall(vdk, "list", "mixed.vdk")), "vdk list"),
+        "check": (best(lambda: page_ms(page, "await window.opened.test();")),
+                  best(lambda: wall(vdk, "test", "--threads", "1", "mixed.vdk")), "vdk test --threads 1"),
+        "zip": (best(lambda: page_ms(page, "await window.opened.zip(null);")),
+                best(lambda: wall("bash", "-c", f"rm -rf out && '{vdk}' extract --threads 1 -o out mixed.vdk")),
+                "vdk extract --threads 1"),
+    }
+    targets = {"open": lambda page, native: native * 2 + 1, "check": lambda page, native: native * 2.5,
+               "zip": lambda page, native: native * 3}
+    print(f"{'job':<6} {'page':>8} {'native':>8}  {'ratio':>6}  target")
+    for job, (in_page, native, what) in figures.items():
+        bound = targets[job](in_page, native)
+        met = "met" if in_page <= bound else "NOT met"
+        print(f"{job:<6} {in_page:7.2f}s {native:7.2f}s  {in_page / native:5.2f}x  <= {bound:.2f}s ({what}): {met}")
+
+    large = os.path.join(work, "large.vdk")
+    if os.path.exists(large):
+        page.driver.get(origin + "/index.html")
+        page.wait_for(lambda: page.driver.execute_script("return !!window.vdk"))
+        page.choose(large, os.path.join(work, "LargeRetail.txt"))
+        page.private_folder("bench")
+        seconds, memory = page.call(
+            OPEN + "const folder = await window.vdkPickFolder(); const t0 = performance.now();"
+            "await window.opened.extract(null, { folder });"
+            "return [(performance.now() - t0) / 1000, await window.opened.workerMemory()];")
+        page.call("const root = await navigator.storage.getDirectory(); await root.removeEntry('bench', { recursive: true });")
+        size = os.path.getsize(large)
+        print(f"large archive ({size / 2**30:.2f} GiB): extracted into a folder in {seconds:.1f} s; "
+              f"worker memory {memory / 2**20:.0f} MiB (target <= 64 MiB: {'met' if memory <= 64 << 20 else 'NOT met'})")
+finally:
+    driver.quit()
+    server.shutdown()
