@@ -102,8 +102,7 @@ public:
             archive_ = std::make_shared<OpenArchive>(std::move(source), fileSource, path, std::move(list), encoding);
         }
         archive_->RaiseIfSourceFailed();
-        if (!archive_->Opened().LayoutKnown())
-            RaisePython("UnknownLayout", Archive::LayoutUnknownMessage(path));
+        if (!archive_->Opened().LayoutKnown()) RaisePython("UnknownLayout", Archive::LayoutUnknownMessage(path));
     }
 
     std::string Edition() const { return std::string(EditionKey(Open().Opened().Edition())); }

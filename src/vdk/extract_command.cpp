@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "commands.h"
-#include "quarrow/extract_plan.h"
 #include "platform/paths.h"
 #include "platform/stop_requests.h"
 #include "progress_line.h"
+#include "quarrow/extract_plan.h"
 #include "shared_count_sink.h"
 #include "text.h"
 #include "thread_count.h"

@@ -54,8 +54,7 @@ std::string EntryLabel(std::uint32_t number, std::string_view name) {
 
 Session::Session(const CommonOptions& options, Output& output, ListNote listNote)
     : output_(output), archive_(OpenOrCannot(options.archive)), reader_(archive_) {
-    if (!archive_.LayoutKnown())
-        throw CannotRun(Archive::LayoutUnknownMessage(options.archive));
+    if (!archive_.LayoutKnown()) throw CannotRun(Archive::LayoutUnknownMessage(options.archive));
     if (!options.encoding.empty() && !CharacterSetKnown(options.encoding))
         throw CannotRun("unknown character set " + options.encoding);
     std::optional<NameList> names;

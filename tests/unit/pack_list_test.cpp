@@ -29,8 +29,8 @@ protected:
 
 TEST_F(FolderOfFiles, TheListNamesEveryFileInByteOrderWithBackslashes) {
     const NameList list = NameListForFolder(Folder());
-    EXPECT_EQ(list.Lines(), (std::vector<std::string>{"Readme.txt", "a.txt", "maps\\Z.map", "maps\\b\\deep.raw",
-                                                      "maps\\north.map"}));
+    EXPECT_EQ(list.Lines(),
+              (std::vector<std::string>{"Readme.txt", "a.txt", "maps\\Z.map", "maps\\b\\deep.raw", "maps\\north.map"}));
     EXPECT_EQ(NameList({"a", "b\\c"}).Text(), "a\r\nb\\c\r\n");
     EXPECT_EQ(NameList::FromText(list.Text()).Lines(), list.Lines());
 }

@@ -273,7 +273,8 @@ public:
             const auto start = static_cast<std::uint64_t>(where);
             if (start < from || start - from >= window.size()) continue;
             const auto first = window.begin() + static_cast<std::ptrdiff_t>(start - from);
-            const auto last = window.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(start - from + n, window.size()));
+            const auto last =
+                window.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(start - from + n, window.size()));
             archive_->Source().Provide(start, std::vector<std::uint8_t>(first, last));
         }
     }

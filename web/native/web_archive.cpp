@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace quarrow::web {
 
 namespace {
@@ -17,8 +16,7 @@ std::unique_ptr<BrowserFileSource> OpenInBrowser(const std::string& path, Browse
 
 WebArchive::WebArchive(const std::string& path, const std::string& name, std::optional<std::string> names,
                        const std::string& encoding)
-    : source_(nullptr),
-      archive_(Archive::OpenExplained(OpenInBrowser(path, source_), name)),
+    : source_(nullptr), archive_(Archive::OpenExplained(OpenInBrowser(path, source_), name)),
       reader_(std::make_unique<EntryReader>(archive_)) {
     if (!archive_.LayoutKnown()) Raise<ERangeError>(Archive::LayoutUnknownMessage(name));
     std::optional<NameList> list;

@@ -59,9 +59,9 @@ public:
     // Where an extraction of `numbers` (present entries, in table order) writes each,
     // by the collision rule `collisions`; the entries it leaves out (unsafe or
     // unwritable names) with why, in `left`.
-    std::vector<std::pair<const ListedEntry*, PlannedPath>> Plan(const std::vector<std::uint32_t>& numbers,
-                                                                 CollisionMode collisions,
-                                                                 std::vector<std::pair<const ListedEntry*, std::string>>& left) const;
+    std::vector<std::pair<const ListedEntry*, PlannedPath>> Plan(
+        const std::vector<std::uint32_t>& numbers, CollisionMode collisions,
+        std::vector<std::pair<const ListedEntry*, std::string>>& left) const;
 
 private:
     const ListedEntry& Find(std::uint32_t number) const;

@@ -8,7 +8,8 @@ WebPackResult PackInWorker(const WebPackRequest& request) {
     WebPackResult result;
     PackOptions options;
     const std::optional<Edition> edition = WritableEditionKeyed(request.edition);
-    if (!edition) Raise<EPackError>("unknown edition '" + request.edition + "' (demo, pc-shareware, pc-retail or mac-shareware)");
+    if (!edition)
+        Raise<EPackError>("unknown edition '" + request.edition + "' (demo, pc-shareware, pc-retail or mac-shareware)");
     options.Edition = *edition;
     options.InputFolder = request.folder;
     options.NameEncoding = request.encoding;

@@ -13,12 +13,12 @@
 namespace quarrow::web {
 
 struct WebPackRequest {
-    std::string folder;    // the input folder, as vdk pack's --input names it
-    std::string listPath;  // the name list; empty: one is made for the folder (demo and PC)
-    std::string edition;   // an EditionKey
-    std::string level;     // "store" or a compression level's name
-    std::string encoding;  // the list's character set, as --name-encoding; empty: bytes
-    std::string output;    // the archive to write
+    std::string folder;          // the input folder, as vdk pack's --input names it
+    std::string listPath;        // the name list; empty: one is made for the folder (demo and PC)
+    std::string edition;         // an EditionKey
+    std::string level;           // "store" or a compression level's name
+    std::string encoding;        // the list's character set, as --name-encoding; empty: bytes
+    std::string output;          // the archive to write
     std::string madeListFolder;  // where a list that is made is written, under the edition's list name
     std::function<void(std::uint64_t bytes, std::size_t entries)> progress;
 };

@@ -85,10 +85,10 @@ std::vector<std::string> LeftOutNotes(const PackOptions& options, const PackPlan
         if (!taken.count(path) && Normal(options.ListPath) != path) left.push_back(path);
     }
     std::sort(left.begin(), left.end());
-    const std::string why = options.Edition == Edition::EditionMacShareware
-                                ? "its name is no entry number with an extension an extraction gives (" +
-                                      MacExtensionList() + ")"
-                                : std::string("no name list line names it");
+    const std::string why =
+        options.Edition == Edition::EditionMacShareware
+            ? "its name is no entry number with an extension an extraction gives (" + MacExtensionList() + ")"
+            : std::string("no name list line names it");
     for (std::string& path : left) path += " is left out: " + why;
     return left;
 }
