@@ -10,7 +10,7 @@ import pytest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import Select
 
-from conftest import mixed_files, packed, run_vdk, tree_of
+from conftest import mixed_files, packed, quarrow_extracts, run_vdk, tree_of
 
 
 @pytest.fixture
@@ -107,3 +107,30 @@ def test_stop_leaves_no_file_half_written(page, tmp_path):
     page.driver.find_element(By.ID, "extract").click()
     page.wait_for_status(lambda text: "written into again" in text, timeout=120)
     assert page.private_tree("again", digests=True) == digests
+
+
+def test_names_that_are_no_utf8_meet_as_the_browser_writes_them(page, tmp_path):
+    # Two names that differ only in a stray byte are one name in the browser's
+    # Unicode file names: the later is numbered, not written over the earlier.
+    archive, names = packed(tmp_path, {"one.dat": b"first", "two.dat": b"second"})
+    names.write_bytes(b"maps/a\xff.dat\r\nmaps/a\xfe.dat\r\n")
+    open_in(page, archive, names)
+    page.private_folder("stray")
+    Select(page.driver.find_element(By.ID, "collisions")).select_by_value("rename")
+    page.driver.find_element(By.ID, "extract").click()
+    page.wait_for_status(lambda text: "written into stray" in text)
+    assert page.private_tree("stray") == {"maps/a\ufffd.dat": b"first", "maps/a\ufffd (2).dat": b"second"}
+    assert report(page) == ["#1 maps/a\ufffd.dat: the same file as entry #0: written as maps/a\ufffd (2).dat"]
+
+
+def test_a_downloaded_entry_is_quarrows_file(page, downloads, tmp_path):
+    files = mixed_files(seed=21, count=6)
+    archive, names = packed(tmp_path, files)
+    open_in(page, archive, names)
+    expected = quarrow_extracts(archive, names, tmp_path / "quarrow")
+    for index in (0, 1, 2):
+        page.driver.find_elements(By.CSS_SELECTOR, "#rows .row")[index].click()
+        name = page.driver.find_elements(By.CSS_SELECTOR, "#rows .row")[index].find_elements(By.CSS_SELECTOR, "span")[5].text
+        page.wait_for(lambda: page.driver.find_element(By.ID, "download").is_enabled())
+        page.driver.find_element(By.ID, "download").click()
+        assert page.downloaded(downloads, name.split("/")[-1]) == expected[name]

@@ -102,10 +102,11 @@ std::vector<std::pair<const ListedEntry*, PlannedPath>> WebArchive::Plan(
             continue;
         }
         kept.push_back(&entry);
-        paths.push_back(entry.Name);
+        // The browser's folders and zip names take Unicode text: a name that is no UTF-8
+        // is written with U+FFFD for its stray bytes, so paths meet as they are written.
+        paths.push_back(ReplaceInvalidUtf8(entry.Name));
         keptNumbers.push_back(number);
     }
-    // The browser's folders and zip names take Unicode text: the names are split as UTF-8.
     std::vector<PlannedPath> planned = PlanPaths(paths, keptNumbers, {false, false, collisions, true});
     std::vector<std::pair<const ListedEntry*, PlannedPath>> targets;
     targets.reserve(kept.size());

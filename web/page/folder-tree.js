@@ -64,9 +64,10 @@ export class FolderTree {
       const toggle = document.createElement("button");
       toggle.type = "button";
       toggle.className = "toggle";
-      toggle.setAttribute("aria-label", "Open " + (label || "folder"));
+      toggle.setAttribute("aria-label", "Folders of " + label);
       const open = (expanded) => {
         item.setAttribute("aria-expanded", String(expanded));
+        toggle.setAttribute("aria-expanded", String(expanded));
         toggle.textContent = expanded ? "\u25be" : "\u25b8";
         const children = item.querySelector(":scope > ul");
         if (children) children.hidden = !expanded;
