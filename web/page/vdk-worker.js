@@ -59,15 +59,28 @@ const operations = {
     if (reads.rowOf.has(entry)) await holdWindow(reads.windowOf[reads.rowOf.get(entry)]);
     return archive.readChunks(entry, (chunk) => postMessage({ id, chunk }, [chunk.buffer]));
   },
-  // Several entries in turn, each piece tagged with its entry and each entry's end
-  // told (with its failure, if it has one), so that a job over many entries makes
-  // few requests.
+  // Several entries in turn, so that a job over many entries makes few requests. The
+  // pieces go in messages of about 1 MiB, each piece tagged with its entry, and each
+  // entry's end told (with its failure, if it has one): small entries share a message.
   async readMany(Module, { entries }, id) {
+    let pieces = [];
+    let bytes = 0;
+    const send = () => {
+      const transfer = pieces.filter((piece) => piece.chunk).map((piece) => piece.chunk.buffer);
+      postMessage({ id, pieces }, transfer);
+      pieces = [];
+      bytes = 0;
+    };
     for (const entry of entries) {
       if (reads.rowOf.has(entry)) await holdWindow(reads.windowOf[reads.rowOf.get(entry)]);
-      const done = archive.readChunks(entry, (chunk) => postMessage({ id, chunk, entry }, [chunk.buffer]));
-      postMessage({ id, ended: entry, error: done === true ? null : done.error });
+      const done = archive.readChunks(entry, (chunk) => {
+        pieces.push({ entry, chunk });
+        bytes += chunk.length;
+        if (bytes >= 1 << 20) send();
+      });
+      pieces.push({ entry, ended: true, error: done === true ? null : done.error });
     }
+    send();
     return true;
   },
   plan: (Module, { numbers, collisions }) => archive.plan(numbers, collisions),

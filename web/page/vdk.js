@@ -35,15 +35,18 @@ class Connection {
     this.next = 1;
     this.pending = new Map();
     this.worker.onmessage = (event) => {
-      const { id, result, error, progress, chunk, entry, ended } = event.data;
+      const { id, result, error, progress, chunk, pieces } = event.data;
       const request = this.pending.get(id);
       if (!request) return;
       if (chunk) {
-        request.onChunk(chunk, entry);
+        request.onChunk(chunk);
         return;
       }
-      if (ended !== undefined) {
-        request.onEnd(ended, error ? new VdkError(error) : null);
+      if (pieces) {
+        for (const piece of pieces) {
+          if (piece.ended) request.onEnd(piece.entry, piece.error ? new VdkError(piece.error) : null);
+          else request.onChunk(piece.chunk, piece.entry);
+        }
         return;
       }
       if (progress) {
