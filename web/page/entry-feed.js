@@ -58,9 +58,9 @@ export class EntryFeed {
       this.notify(state);
     };
     this.request(batch.numbers, onChunk, onEnd).catch((failure) => {
+      // Every waiting entry has a state: each learns of the failure.
       this.failure = failure;
       for (const state of this.entries.values()) this.notify(state);
-      for (const number of batch.numbers) this.notify(this.stateOf(number));
     });
   }
 

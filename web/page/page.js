@@ -269,8 +269,8 @@ function saveBlob(blob, name) {
 
 const listed = () => state.rows.map((row) => row.entry);
 const archiveStem = () => state.archiveName.replace(/\.[^.]*$/, "") || "archive";
-const written = (result) =>
-  result.written.length + " of " + state.rows.length + " entries written" +
+const written = (result, where = "") =>
+  result.written.length + " of " + state.rows.length + " entries written" + where +
   (result.errors.length ? ", " + result.errors.length + " not: see the report." : ".");
 
 async function zip() {
@@ -304,7 +304,7 @@ async function extract() {
     const collisions = element("collisions").value;
     const result = await state.archive.extract(listed(), { folder, collisions, signal, onProgress });
     report([...result.errors, ...result.notes]);
-    status(written(result).replace("written", "written into " + folder.name));
+    status(written(result, " into " + folder.name));
   });
 }
 

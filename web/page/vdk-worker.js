@@ -17,6 +17,9 @@ function readWhole(file) {
   return new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
 }
 
+// The file system that reads the user's Files in place.
+const workerFs = (Module) => Module.WORKERFS ?? Module.FS.filesystems.WORKERFS;
+
 const operations = {
   async open(Module, { file, names, nameEncoding }) {
     if (archive) archive.delete();
@@ -26,7 +29,7 @@ const operations = {
     const { FS } = Module;
     if (mounted) FS.unmount("/in");
     else FS.mkdir("/in");
-    FS.mount(Module.WORKERFS ?? FS.filesystems.WORKERFS, { files: [file] }, "/in");
+    FS.mount(workerFs(Module), { files: [file] }, "/in");
     mounted = true;
     const list = names ? readWhole(names) : null;
     archive = new Module.Archive("/in/" + file.name, file.name, list, nameEncoding || "");
@@ -96,7 +99,7 @@ const operations = {
     }
     const blobs = files.map(({ path, file }) => ({ name: folderName + "/" + path, data: file }));
     if (list) blobs.push({ name: ".list/" + list.name, data: list });
-    FS.mount(Module.WORKERFS ?? FS.filesystems.WORKERFS, { blobs }, "/pack");
+    FS.mount(workerFs(Module), { blobs }, "/pack");
     packMounted = true;
     FS.chdir("/pack");
     const output = "/out/" + archiveName;
