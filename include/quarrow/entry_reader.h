@@ -15,6 +15,10 @@
 // Memory: a reader holds about 400 KiB of buffers whatever the entries' sizes; a
 // Mac entry that runs far past the archive's end is written as zeros, never held.
 //
+// A read that raises (an absent entry, a sink that failed or stopped it half-way)
+// leaves the reader sound: the reader may read any entry again, exactly, as a new
+// one would. Programs keep their readers across failures (quarrow/reader_pool.h).
+//
 // A reader is used by one thread at a time; readers of one Archive on several
 // threads share nothing but the immutable Archive.
 #pragma once
@@ -71,8 +75,5 @@ private:
     const Archive& archive_;
     std::unique_ptr<State> state_;
 };
-
-// Reads one entry with a reader of its own (convenient; a loop should keep one reader).
-void ReadEntry(const Archive& archive, std::uint32_t entry, ByteSink& sink);
 
 }  // namespace quarrow

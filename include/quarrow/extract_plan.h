@@ -12,21 +12,21 @@ namespace quarrow {
 enum class CollisionMode { Warn, Rename, Error };
 
 struct PlanOptions {
-    bool junkPaths = false;
-    bool lowercase = false;
-    CollisionMode collisions = CollisionMode::Warn;
-    bool namesAreUtf8 = false;  // how the system splits the paths (Windows code pages)
+    bool JunkPaths = false;
+    bool Lowercase = false;
+    CollisionMode Collisions = CollisionMode::Warn;
+    bool NamesAreUtf8 = false;  // how the system splits the paths (Windows code pages)
 };
 
 struct PlannedPath {
-    std::string path;                     // below the output folder, "/" between folders
-    std::vector<std::string> components;  // the path split, as the output folder takes it
-    std::uint32_t collidesWith = None;    // the earlier entry that the path (or its case) meets
-    bool caseOnly = false;                // it differs from that entry's path in case alone
-    bool renamed = false;                 // given " (N)" to keep clear of it
+    std::string Path;                     // below the output folder, "/" between folders
+    std::vector<std::string> Components;  // the path split, as the output folder takes it
+    std::uint32_t CollidesWith = None;    // the earlier entry that the path (or its case) meets
+    bool CaseOnly = false;                // it differs from that entry's path in case alone
+    bool Renamed = false;                 // given " (N)" to keep clear of it
     // The same file as an earlier entry's, a folder that holds one, or below one
     // (case-blind): written only after the earlier entries, as one thread would.
-    bool afterEarlier = false;
+    bool AfterEarlier = false;
     static constexpr std::uint32_t None = 0xFFFFFFFF;
 };
 

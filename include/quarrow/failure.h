@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "quarrow/failure_kinds.h"
+
 namespace quarrow {
 
 class Failure : public std::exception {
@@ -40,18 +42,9 @@ private:
     }
 // NOLINTEND(bugprone-macro-parentheses)
 
-QUARROW_FAILURE_KIND(EFOpenError);
-QUARROW_FAILURE_KIND(EFCreateError);
-QUARROW_FAILURE_KIND(EWriteError);
-QUARROW_FAILURE_KIND(EStringListError);
-QUARROW_FAILURE_KIND(ERangeError);
-QUARROW_FAILURE_KIND(EOutOfMemory);
-QUARROW_FAILURE_KIND(EOSError);
-QUARROW_FAILURE_KIND(EWin32Error);
-QUARROW_FAILURE_KIND(EUnsafePath);
-QUARROW_FAILURE_KIND(ENoEntry);    // an entry that holds no data was asked for
-QUARROW_FAILURE_KIND(EPackError);  // an archive the format cannot hold, or input that cannot be packed
-QUARROW_FAILURE_KIND(EDiskFull);   // no room left for an output file (or the file size limit reached)
+#define QUARROW_DECLARE_FAILURE_KIND(Kind, PythonClass) QUARROW_FAILURE_KIND(Kind);
+QUARROW_FAILURE_KINDS(QUARROW_DECLARE_FAILURE_KIND)
+#undef QUARROW_DECLARE_FAILURE_KIND
 
 #undef QUARROW_FAILURE_KIND
 

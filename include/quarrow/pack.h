@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "quarrow/edition.h"
+#include "quarrow/failure.h"
 #include "quarrow/lz_encoder.h"
 #include "quarrow/name_list.h"
 
@@ -62,6 +63,12 @@ struct PlannedEntry {
 struct PackPlan {
     std::vector<PlannedEntry> Entries;
     std::vector<std::string> Notes;
+    // The entries that have a file (or a base entry).
+    std::size_t Present() const noexcept {
+        std::size_t present = 0;
+        for (const PlannedEntry& entry : Entries) present += entry.Present;
+        return present;
+    }
 };
 
 struct PackSummary {
@@ -86,6 +93,22 @@ std::vector<std::string> LeftOutNotes(const PackOptions& options, const PackPlan
 // in the byte order of their paths, its folders joined by backslashes as the
 // game's own lists join them.
 NameList NameListForFolder(const std::string& folder);
+
+// What `vdk pack` does before it writes, for every program that packs a folder:
+// the plan with the notes for the files that no entry takes. A plan in which no
+// entry has a file is refused with NothingToPack, which carries the notes.
+PackPlan PlanPack(const PackOptions& options);
+
+// EPackError "no file to pack in FOLDER: no archive written", with the plan's notes.
+class NothingToPack : public EPackError {
+public:
+    NothingToPack(std::string message, std::vector<std::string> notes)
+        : EPackError(std::move(message)), notes_(std::move(notes)) {}
+    const std::vector<std::string>& Notes() const noexcept { return notes_; }
+
+private:
+    std::vector<std::string> notes_;
+};
 
 // Raises EPackError for an entry or an archive the format cannot hold.
 PackSummary WriteArchive(const PackOptions& options, const PackPlan& plan);

@@ -114,7 +114,7 @@ const std::vector<std::uint8_t>* ArchiveTree::Decoded(const EntryInfo& info, std
     Piece piece;
     try {
         WindowSink sink(from, length, piece.bytes);
-        session_.reader().Read(info.Number, sink);
+        session_.opened().Readers().Borrow()->Read(info.Number, sink);
         ++decodes_;
     } catch (const Failure&) {
         return nullptr;

@@ -67,12 +67,13 @@ int RunCat(const CommonOptions& common, const CatOptions& options) {
     UseBinaryStandardOutput();
     StandardOutputSink sink;
     const EntryInfo info = session.archive().Entry(entry);
+    ReaderPool::Borrowed reader = session.opened().Readers().Borrow();
     // An entry whose length is negative cannot be read at all: the reader says why.
-    if (info.NegativeLength) session.reader().Read(entry, sink);
+    if (info.NegativeLength) reader->Read(entry, sink);
     // The same bytes either way; a damaged entry's are what a full run writes, and
     // said so, as extract says it.
     int status = 0;
-    for (const EntryProblem& problem : session.reader().Verify(info, session.Extents(), &sink)) {
+    for (const EntryProblem& problem : reader->Verify(info, session.Extents(), &sink)) {
         if (!ChangesTheBytes(problem)) continue;
         output.Error(EntryLabel(entry, session.NameOf(entry)) + ": " + problem.Kind + ": " + problem.Detail +
                      " (written as a full run writes it)");

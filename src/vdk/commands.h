@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "quarrow/extract_plan.h"
 #include "session.h"
 
 namespace quarrow::vdk {
@@ -32,17 +31,13 @@ struct CatOptions {
     bool force = false;
 };
 
-struct ExtractOptions {
+struct ExtractCommandOptions {
     std::string outputFolder;  // -o; empty: the archive's path without its extension
-    bool keep = false;
     bool dryRun = false;
-    CollisionMode collisions = CollisionMode::Warn;
-    bool lowercase = false;
-    bool junkPaths = false;
     bool verbose = false;
-    bool followLinks = false;
     bool force = false;    // write even what exceeds the free space
     unsigned threads = 0;  // 0: one per core
+    ExtractOptions rule;   // keep, collisions, lower case, flat paths, links
 };
 
 struct MountCommandOptions {
@@ -75,7 +70,7 @@ int RunList(const CommonOptions& common, const ListOptions& options);
 int RunInfo(const CommonOptions& common, const InfoOptions& options);
 int RunTest(const CommonOptions& common, const TestOptions& options);
 int RunCat(const CommonOptions& common, const CatOptions& options);
-int RunExtract(const CommonOptions& common, const ExtractOptions& options);
+int RunExtract(const CommonOptions& common, const ExtractCommandOptions& options);
 int RunMount(const CommonOptions& common, const MountCommandOptions& options);
 int RunUnmount(const std::string& mountPoint);
 int RunPack(const PackCommandOptions& options);

@@ -9,14 +9,14 @@ namespace quarrow::vdk {
 int RunInfo(const CommonOptions& common, const InfoOptions& options) {
     Output output(common.quiet);
     Session session(common, output);
-    Selection everything({}, {}, false);
+    Selection everything;
     const std::vector<ListedEntry> present = session.Entries(everything, Session::Flags::WithoutOverlaps);
     const Archive& archive = session.archive();
 
     std::uint64_t size = 0, packed = 0;
     for (const ListedEntry& entry : present) {
         size += entry.Info.Size;
-        packed += session.Extents().Packed(entry.Info);
+        packed += entry.Info.Packed;
     }
     const std::uint32_t entries = archive.EntryCount();
     const std::uint64_t files = present.size();

@@ -116,13 +116,13 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
     std::uint64_t total = 0;
     for (auto& entry : present) total += entry.Info.Size;
     ProgressLine progress(session.ShowProgress() && !options.hash.empty(), total, "hashing: ");
+    ReaderPool::Borrowed reader = session.opened().Readers().Borrow();
     for (auto& entry : present) {
         Row row{std::move(entry), {}};
-        row.entry.Info.Packed = session.Extents().Packed(row.entry.Info);
         if (!options.hash.empty() && !row.entry.Info.NegativeLength) {
             DigestSink digest(options.hash);
             ProgressSink counted(digest, progress);
-            session.reader().Read(row.entry.Info.Number, counted);
+            reader->Read(row.entry.Info.Number, counted);
             row.digest = digest.Hex();
         }
         rows.push_back(std::move(row));

@@ -137,7 +137,7 @@ int RunVdk(int argc, char** argv) {
     catCommand->add_option("entry", cat.entry, "The entry: its path as listed, or #N")->required();
     catCommand->add_flag("--force", cat.force, "Write it even to a terminal");
 
-    ExtractOptions extract;
+    ExtractCommandOptions extract;
     std::vector<std::string> filesFrom;
     bool overwrite = false;
     std::string collisions = "warn";
@@ -151,7 +151,7 @@ int RunVdk(int argc, char** argv) {
     Repeatable(extractCommand->add_option("-T,--files-from", filesFrom,
                                           "Read SELECT arguments from a file, one a line (repeatable)"));
     extractCommand->add_flag("--overwrite", overwrite, "Replace files that are there (the default)");
-    extractCommand->add_flag("-k,--keep", extract.keep, "Leave files that are there alone")->excludes("--overwrite");
+    extractCommand->add_flag("-k,--keep", extract.rule.Keep, "Leave files that are there alone")->excludes("--overwrite");
     extractCommand->add_flag("--dry-run", extract.dryRun, "Say what would be created, replaced or kept; write nothing");
     extractCommand
         ->add_option("--collisions", collisions,
@@ -159,13 +159,13 @@ int RunVdk(int argc, char** argv) {
                      "rename (the later one gets \" (2)\"), error (write nothing)")
         ->check(OneOf({"warn", "rename", "error"}))
         ->type_name("warn|rename|error");
-    extractCommand->add_flag("-L,--lowercase", extract.lowercase, "Write every path in lower case");
-    extractCommand->add_flag("-j,--junk-paths", extract.junkPaths,
+    extractCommand->add_flag("-L,--lowercase", extract.rule.Lowercase, "Write every path in lower case");
+    extractCommand->add_flag("-j,--junk-paths", extract.rule.JunkPaths,
                              "Write every entry into the folder by its file name alone");
     extractCommand->add_flag("-v,--verbose", extract.verbose, "Print each path as it is written");
     extractCommand->add_flag("--force", extract.force,
                              "Write even when the entries make more bytes than the output folder's disk has free");
-    extractCommand->add_flag("--follow-links", extract.followLinks,
+    extractCommand->add_flag("--follow-links", extract.rule.FollowLinks,
                              "Follow symbolic links found inside the output folder (not followed by default)");
     extractCommand
         ->add_option("--threads", extract.threads,
@@ -283,7 +283,7 @@ int RunVdk(int argc, char** argv) {
             return 0;
         }
         if (mountCommand->parsed()) mount.cacheBytes = ParseSize(cacheSize);
-        extract.collisions = collisions == "rename"  ? CollisionMode::Rename
+        extract.rule.Collisions = collisions == "rename"  ? CollisionMode::Rename
                              : collisions == "error" ? CollisionMode::Error
                                                      : CollisionMode::Warn;
         update.level = *CompressionLevelNamed(updateLevel);
@@ -312,15 +312,8 @@ int RunVdk(int argc, char** argv) {
         if (testCommand->parsed()) return RunTest(common, test);
         if (catCommand->parsed()) return RunCat(common, cat);
         if (extractCommand->parsed()) {
-            for (const std::string& file : filesFrom) {
-                try {
-                    const NameList lines = NameList::LoadFromFile(file);
-                    for (const std::string& line : lines.Lines())
-                        if (!line.empty()) common.selects.push_back(line);
-                } catch (const EFOpenError&) {
-                    throw CannotRun(CannotOpenMessage("file list", file));
-                }
-            }
+            for (const std::string& file : filesFrom)
+                for (std::string& argument : SelectArgumentsFromFile(file)) common.selects.push_back(std::move(argument));
             // Ctrl+C and SIGTERM end the run between writes, leaving no temporary file.
             CatchStopRequests();
             return RunExtract(common, extract);

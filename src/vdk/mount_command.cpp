@@ -33,7 +33,7 @@ int RunMount(const CommonOptions& common, const MountCommandOptions& options) {
 
     Output output(common.quiet);
     Session session(common, output);
-    Selection everything({}, {}, false);
+    Selection everything;
     ArchiveTree tree(session, session.Entries(everything, Session::Flags::WithoutOverlaps), options.cacheBytes);
     settings.foreground = options.foreground;
     settings.options = options.fuseOptions;

@@ -4,7 +4,6 @@
 #include "platform/file_stream.h"
 #include "progress_line.h"
 #include "text.h"
-#include "thread_count.h"
 
 namespace quarrow::vdk {
 namespace {
@@ -41,14 +40,14 @@ int RunPack(const PackCommandOptions& options) {
     const std::string& list = options.pack.ListPath;
     if (!list.empty() && !FileStream::WhyNotReadable(list).empty())
         throw CannotRun(CannotOpenMessage("name list", list));
-    PackPlan plan = PlanEntries(options.pack);
-    std::size_t present = 0;
-    for (const PlannedEntry& entry : plan.Entries) present += entry.Present;
-    for (std::string& note : LeftOutNotes(options.pack, plan)) plan.Notes.push_back(std::move(note));
-    if (present == 0) {
-        for (const auto& note : plan.Notes) output.Note(note);
-        throw CannotRun("no file to pack in " + options.pack.InputFolder + ": no archive written");
+    PackPlan plan;
+    try {
+        plan = PlanPack(options.pack);
+    } catch (const NothingToPack& nothing) {
+        for (const auto& note : nothing.Notes()) output.Note(note);
+        throw CannotRun(nothing.Message());
     }
+    const std::size_t present = plan.Present();
     std::uint64_t total = 0;
     for (const PlannedEntry& entry : plan.Entries) {
         std::error_code error;
@@ -61,7 +60,7 @@ int RunPack(const PackCommandOptions& options) {
         UseBase(options.pack, plan);
     }
     PackOptions packing = options.pack;
-    packing.Threads = ThreadsFor(options.threads);
+    packing.Threads = ThreadCount(options.threads);
     ProgressLine progress(ProgressWanted(options.progress), total, "packing: ", present);
     packing.Progress = [&](std::uint64_t bytes, std::size_t entries) { progress.Reach(bytes, entries); };
     PackSummary summary = WriteArchive(packing, plan);

@@ -1,10 +1,8 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
-#include "parallel_verify.h"
 #include "progress_line.h"
 #include "text.h"
-#include "thread_count.h"
 
 namespace quarrow::vdk {
 
@@ -18,10 +16,6 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
     std::uint64_t total = 0;
     for (const auto& entry : entries) total += entry.Info.Size;
     ProgressLine progress(session.ShowProgress(), total, "testing: ", entries.size());
-    std::vector<EntryInfo> infos;
-    infos.reserve(entries.size());
-    for (const ListedEntry& entry : entries) infos.push_back(entry.Info);
-
     nlohmann::ordered_json damaged = nlohmann::ordered_json::array();
     std::size_t damagedCount = 0;
     std::string lines;
@@ -29,8 +23,6 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
     // are reported, in table order. Only the damaged entries' are kept.
     auto take = [&](std::size_t k, std::vector<EntryProblem>& problems) {
         const ListedEntry& entry = entries[k];
-        std::vector<EntryProblem> naming = NamingProblems(entry);
-        problems.insert(problems.begin(), naming.begin(), naming.end());
         if (problems.empty()) return;
         ++damagedCount;
         nlohmann::ordered_json object;
@@ -46,8 +38,8 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
         }
         damaged.push_back(std::move(object));
     };
-    VerifyEntries(session.archive(), session.Extents(), infos, ThreadsFor(options.threads), take,
-                  [&](std::uint64_t bytes, std::uint64_t done) { progress.Reach(bytes, done); });
+    CheckEntries(session.opened(), entries, ThreadCount(options.threads), CheckNaming::Include, take,
+                 [&](std::uint64_t bytes, std::uint64_t done) { progress.Reach(bytes, done); });
     progress.Finish();
 
     if (options.format == "json") {

@@ -64,25 +64,4 @@ std::string TsvField(std::string_view text) {
     });
 }
 
-std::string HumanSize(std::uint64_t bytes) {
-    if (bytes < 1024) return std::to_string(bytes);
-    const char* units = "KMGT";
-    double value = static_cast<double>(bytes) / 1024;
-    int unit = 0;
-    while (value >= 1024 && unit < 3) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    if (value < 10) std::snprintf(text, sizeof text, "%.1f%c", value, units[unit]);
-    else std::snprintf(text, sizeof text, "%.0f%c", value, units[unit]);
-    return text;
-}
-
-std::string Counted(std::uint64_t count, std::string_view one, std::string_view many) {
-    std::string text = std::to_string(count);
-    text.append(1, ' ').append(count == 1 ? one : many);
-    return text;
-}
-
 }  // namespace quarrow::vdk

@@ -7,12 +7,11 @@
 #include <string_view>
 
 #include "quarrow/utf8.h"
+#include "quarrow/wording.h"
 
 namespace quarrow::vdk {
 
 std::string Hex(std::string_view bytes);
-// 999, 1.0K, 12K, 3.4M, ... (powers of 1024, as ls -h).
-std::string HumanSize(std::uint64_t bytes);
 // The text as a terminal may show it: C0 controls, DEL and C1 controls (as UTF-8
 // or as lone bytes) become octal escapes such as \033, so that a name cannot move
 // the cursor, recolour or retitle the terminal. Everything else is left as it is.
@@ -20,7 +19,5 @@ std::string EscapeControls(std::string_view text);
 // A TSV field: \\, \t, \n and \r as two characters, other controls as EscapeControls
 // writes them, so that a row stays one line of fixed columns.
 std::string TsvField(std::string_view text);
-// "1 entry", "2 entries".
-std::string Counted(std::uint64_t count, std::string_view one, std::string_view many);
 
 }  // namespace quarrow::vdk

@@ -4,10 +4,8 @@
 #include <filesystem>
 
 #include "commands.h"
-#include "parallel_verify.h"
 #include "progress_line.h"
 #include "text.h"
-#include "thread_count.h"
 
 namespace quarrow::vdk {
 namespace {
@@ -15,15 +13,12 @@ namespace {
 // The old archive's damaged entries (problems that change their bytes), each
 // reported as vdk test reports it.
 std::vector<bool> DamagedEntries(Session& session, const std::string& archivePath, unsigned threads, bool force) {
-    Selection everything({}, {}, false);
+    Selection everything;
     const std::vector<ListedEntry> entries = session.Entries(everything, Session::Flags::WithoutOverlaps);
-    std::vector<EntryInfo> infos;
-    infos.reserve(entries.size());
-    for (const ListedEntry& entry : entries) infos.push_back(entry.Info);
     std::vector<bool> damaged(session.archive().EntryCount(), false);
     std::size_t count = 0;
-    VerifyEntries(session.archive(), session.Extents(), infos, threads,
-                  [&](std::size_t k, std::vector<EntryProblem>& problems) {
+    CheckEntries(session.opened(), entries, threads, CheckNaming::Skip,
+                 [&](std::size_t k, std::vector<EntryProblem>& problems) {
                       bool changes = false;
                       for (const EntryProblem& problem : problems) {
                           if (!ChangesTheBytes(problem)) continue;
@@ -63,7 +58,7 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
             throw CannotRun("no folder " + packing.InputFolder + " to update " + common.archive +
                             " from (-i FOLDER names it)");
         const std::vector<bool> damaged =
-            DamagedEntries(session, common.archive, ThreadsFor(options.threads), options.force);
+            DamagedEntries(session, common.archive, ThreadCount(options.threads), options.force);
 
         // Each line's file, where the folder has one; missing ones are the rule here.
         plan = PlanEntries(packing);
@@ -100,7 +95,7 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
     packing.OutputPath = options.output.empty() ? common.archive : options.output;
     packing.Compress = packing.Edition != Edition::EditionMacShareware && !options.store;
     packing.Level = options.level;
-    packing.Threads = ThreadsFor(options.threads);
+    packing.Threads = ThreadCount(options.threads);
     ProgressLine progress(ProgressWanted(common.progress), total, "updating: ", plan.Entries.size());
     packing.Progress = [&](std::uint64_t bytes, std::size_t entries) { progress.Reach(bytes, entries); };
     PackSummary summary = WriteArchive(packing, plan);

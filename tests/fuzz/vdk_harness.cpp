@@ -122,7 +122,7 @@ int VdkCommands(const std::uint8_t* data, std::size_t size) {
     try {
         vdk::Output quiet(true);
         vdk::Session session(common, quiet);
-        vdk::Selection everything({}, {}, false);
+        Selection everything;
         for (const ListedEntry& entry : session.Entries(everything)) {
             std::string path;
             for (const std::string& component : PathComponents(entry.Path.Relative))
@@ -131,9 +131,9 @@ int VdkCommands(const std::uint8_t* data, std::size_t size) {
         }
     } catch (const Failure&) {}
     for (CollisionMode mode : {CollisionMode::Warn, CollisionMode::Rename}) {
-        vdk::ExtractOptions extract;
+        vdk::ExtractCommandOptions extract;
         extract.outputFolder = (ScratchFolder() / "out").string();
-        extract.collisions = mode;
+        extract.rule.Collisions = mode;
         Run([&] { return vdk::RunExtract(common, extract); });
         for (const auto& item : std::filesystem::directory_iterator(ScratchFolder())) {
             const std::string name = item.path().filename().string();
@@ -152,7 +152,7 @@ int VdkCommands(const std::uint8_t* data, std::size_t size) {
     // Several threads leave exactly the files that one leaves.
     std::map<std::string, std::string> written[2];
     for (unsigned threads : {1u, 3u}) {
-        vdk::ExtractOptions extract;
+        vdk::ExtractCommandOptions extract;
         extract.outputFolder = (ScratchFolder() / "out").string();
         extract.threads = threads;
         Run([&] { return vdk::RunExtract(common, extract); });

@@ -27,7 +27,7 @@ protected:
         common.archive = (folder / "in.vdk").string();
         common.quiet = true;
         session = std::make_unique<vdk::Session>(common, output);
-        vdk::Selection everything({}, {}, false);
+        Selection everything;
         tree = std::make_unique<vdk::ArchiveTree>(*session, session->Entries(everything), cacheBytes);
         return *tree;
     }

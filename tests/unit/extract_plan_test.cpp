@@ -62,9 +62,9 @@ TEST(ExtractPlan, PathsAndCollisions) {
         std::vector<PlannedPath> planned = PlanPaths(c.paths, numbers, c.options);
         ASSERT_EQ(planned.size(), c.planned.size()) << c.label;
         for (std::size_t k = 0; k < planned.size(); ++k) {
-            EXPECT_EQ(planned[k].path, c.planned[k]) << c.label << " " << k;
-            EXPECT_EQ(planned[k].collidesWith, c.collidesWith[k]) << c.label << " " << k;
-            EXPECT_EQ(planned[k].afterEarlier, c.afterEarlier[k] == '1') << c.label << " " << k;
+            EXPECT_EQ(planned[k].Path, c.planned[k]) << c.label << " " << k;
+            EXPECT_EQ(planned[k].CollidesWith, c.collidesWith[k]) << c.label << " " << k;
+            EXPECT_EQ(planned[k].AfterEarlier, c.afterEarlier[k] == '1') << c.label << " " << k;
         }
     }
 }
@@ -75,7 +75,7 @@ TEST(ExtractPlan, ManyEntriesOfOneNameAreRenamedInLinearTime) {
     std::vector<std::uint32_t> numbers(paths.size());
     for (std::uint32_t i = 0; i < numbers.size(); ++i) numbers[i] = i;
     std::vector<PlannedPath> planned = PlanPaths(paths, numbers, {false, false, CollisionMode::Rename});
-    EXPECT_EQ(planned.back().path, "same (200000).bin");
+    EXPECT_EQ(planned.back().Path, "same (200000).bin");
 }
 
 }  // namespace

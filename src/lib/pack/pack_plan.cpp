@@ -140,3 +140,15 @@ PackPlan PlanEntries(const PackOptions& options) {
 }
 
 }  // namespace quarrow
+
+namespace quarrow {
+
+PackPlan PlanPack(const PackOptions& options) {
+    PackPlan plan = PlanEntries(options);
+    for (std::string& note : LeftOutNotes(options, plan)) plan.Notes.push_back(std::move(note));
+    if (plan.Present() == 0)
+        throw NothingToPack("no file to pack in " + options.InputFolder + ": no archive written", plan.Notes);
+    return plan;
+}
+
+}  // namespace quarrow

@@ -171,8 +171,18 @@ std::uint64_t EntryReader::ReadWatched(std::uint32_t entry, ByteSink& sink, std:
         const bool held = pc.dataStart + pc.header.unpackedSize <= archiveSize;
         if (!held) state.PiecesBefore(entry);
         const bool track = state.piecesBefore == entry;
-        state.copier.Copy(archive_.Source(), pc.dataStart, pc.header.unpackedSize, &sink,
-                          track ? &state.pieces : nullptr);
+        try {
+            state.copier.Copy(archive_.Source(), pc.dataStart, pc.header.unpackedSize, &sink,
+                              track ? &state.pieces : nullptr);
+        } catch (...) {
+            // A sink that failed half-way leaves the piece buffer half-way too: the
+            // reader starts again from the run's start, as a new one would.
+            if (track) {
+                state.pieces.fill(0);
+                state.piecesBefore = state.First();
+            }
+            throw;
+        }
         if (track) state.piecesBefore = state.After(entry);
         return 0;
     }
@@ -218,7 +228,5 @@ EntryPath EntryReader::PathOf(std::uint32_t entry, const NameList* names) {
     if (names == nullptr || entry >= names->Count()) return PcEntryPath({}, entry);
     return PcEntryPath(names->Line(entry), entry);
 }
-
-void ReadEntry(const Archive& archive, std::uint32_t entry, ByteSink& sink) { EntryReader(archive).Read(entry, sink); }
 
 }  // namespace quarrow

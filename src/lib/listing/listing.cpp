@@ -51,10 +51,13 @@ ArchiveListing::ArchiveListing(const Archive& archive, std::optional<NameList> n
 ArchiveListing::~ArchiveListing() = default;
 
 EntryPath ArchiveListing::PathOf(std::uint32_t entry) {
+    // An absent Mac entry has no bytes to name it by; a full run never names it.
+    if (archive_.Edition() == Edition::EditionMacShareware && !archive_.IsPresent(entry))
+        return MacEntryPath(entry, MacExtensions[0]);
     try {
         return reader_.PathOf(entry, Names());
     } catch (const ERangeError&) {
-        return MacEntryPath(entry, ".xxx");  // a negative length: a full run never names it
+        return MacEntryPath(entry, MacExtensions[0]);  // a negative length: a full run never names it
     }
 }
 
@@ -81,6 +84,9 @@ void ArchiveListing::AddFacts(ListedEntry& listed, Overlaps overlaps) {
     const std::uint32_t entry = listed.Info.Number;
     listed.Info = archive_.Entry(entry);
     if (!listed.Info.Present()) return;
+    // A compressed entry takes no more of the archive than its room, wherever the
+    // format's span would let its stream run.
+    listed.Info.Packed = Extents().Packed(listed.Info);
     const std::string line = names_ && entry < names_->Count() ? names_->Line(entry) : "";
     if (listed.Path.Safety != PathSafety::Safe) {
         listed.Flags.emplace_back("unsafe");

@@ -30,40 +30,40 @@ std::vector<PlannedPath> PlanPaths(const std::vector<std::string>& paths, const 
     // The files and the folders that earlier entries make, as a case-blind system sees them.
     std::unordered_set<std::string> files, folders;
     for (std::size_t k = 0; k < paths.size(); ++k) {
-        std::vector<std::string> components = PathComponents(paths[k], options.namesAreUtf8);
-        if (options.junkPaths && components.size() > 1) components.erase(components.begin(), components.end() - 1);
-        if (options.lowercase)
+        std::vector<std::string> components = PathComponents(paths[k], options.NamesAreUtf8);
+        if (options.JunkPaths && components.size() > 1) components.erase(components.begin(), components.end() - 1);
+        if (options.Lowercase)
             for (std::string& component : components) component = AsciiLower(component);
         PlannedPath entry;
-        entry.path = JoinComponents(components);
-        auto [at, fresh] = taken.emplace(AsciiLower(entry.path), numbers[k]);
+        entry.Path = JoinComponents(components);
+        auto [at, fresh] = taken.emplace(AsciiLower(entry.Path), numbers[k]);
         if (!fresh) {
-            auto same = exact.find(entry.path);
-            entry.caseOnly = same == exact.end();
-            entry.collidesWith = entry.caseOnly ? at->second : same->second;
-            if (options.collisions == CollisionMode::Rename) {
-                const std::string original = entry.path;
+            auto same = exact.find(entry.Path);
+            entry.CaseOnly = same == exact.end();
+            entry.CollidesWith = entry.CaseOnly ? at->second : same->second;
+            if (options.Collisions == CollisionMode::Rename) {
+                const std::string original = entry.Path;
                 unsigned& n = nextNumber.emplace(at->first, 2).first->second;
                 do {
-                    entry.path = NumberedName(original, n++);
-                } while (!taken.emplace(AsciiLower(entry.path), numbers[k]).second);
-                entry.renamed = true;
+                    entry.Path = NumberedName(original, n++);
+                } while (!taken.emplace(AsciiLower(entry.Path), numbers[k]).second);
+                entry.Renamed = true;
                 // The number went into the last component (or is all of an empty path).
-                std::string last = entry.path.substr(entry.path.rfind('/') + 1);
+                std::string last = entry.Path.substr(entry.Path.rfind('/') + 1);
                 if (components.empty()) components.push_back(std::move(last));
                 else components.back() = std::move(last);
             }
         }
-        const std::string file = AsciiLower(entry.path);
-        entry.afterEarlier = files.count(file) > 0 || folders.count(file) > 0;
+        const std::string file = AsciiLower(entry.Path);
+        entry.AfterEarlier = files.count(file) > 0 || folders.count(file) > 0;
         for (std::size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1)) {
             std::string folder = file.substr(0, slash);
-            entry.afterEarlier = entry.afterEarlier || files.count(folder) > 0;
+            entry.AfterEarlier = entry.AfterEarlier || files.count(folder) > 0;
             folders.insert(std::move(folder));
         }
         files.insert(file);
-        exact[entry.path] = numbers[k];
-        entry.components = std::move(components);
+        exact[entry.Path] = numbers[k];
+        entry.Components = std::move(components);
         planned.push_back(std::move(entry));
     }
     return planned;

@@ -1,7 +1,8 @@
-// vdk test's checks on several threads give what one thread gives, entry by entry,
-// in sound archives and in archives cut where state carries between entries.
-// Run under ThreadSanitizer by the thread preset.
-#include "parallel_verify.h"
+// The checks on several threads give what one thread gives, entry by entry, in
+// sound archives and in archives cut where state carries between entries; a reader
+// that a failed read left is as sound as a new one. Run under ThreadSanitizer by
+// the thread preset.
+#include "quarrow/check.h"
 
 #include <latch>
 #include <thread>
@@ -37,11 +38,11 @@ std::vector<Bytes> Archives() {
 using Found = std::vector<std::vector<EntryProblem>>;
 
 // The problems of each entry in the order they are handed over.
-Found VerifyAll(const Archive& archive, const EntryExtents& extents, const std::vector<EntryInfo>& infos,
-                unsigned threads, const std::function<void(std::uint64_t, std::uint64_t)>& progress = {}) {
+Found CheckAll(OpenedArchive& archive, const std::vector<ListedEntry>& entries, unsigned threads,
+               const std::function<void(std::uint64_t, std::uint64_t)>& progress = {}) {
     Found found;
-    vdk::VerifyEntries(
-        archive, extents, infos, threads,
+    CheckEntries(
+        archive, entries, threads, CheckNaming::Include,
         [&](std::size_t k, std::vector<EntryProblem>& problems) {
             EXPECT_EQ(k, found.size());
             found.push_back(std::move(problems));
@@ -50,15 +51,12 @@ Found VerifyAll(const Archive& archive, const EntryExtents& extents, const std::
     return found;
 }
 
-TEST(Threads, VerifyOnSeveralThreadsIsAsOnOne) {
+TEST(Threads, ChecksOnSeveralThreadsAreAsOnOne) {
     const std::vector<Bytes> archives = Archives();
     for (const Bytes& bytes : archives) {
-        Archive archive = Archive::Open(std::make_unique<MemoryArchiveSource>(bytes));
-        EntryExtents extents(archive);
-        std::vector<EntryInfo> infos;
-        for (std::uint32_t i = archive.NextPresent(0); i < archive.EntryCount(); i = archive.NextPresent(i + 1))
-            infos.push_back(archive.Entry(i));
-        const Found one = VerifyAll(archive, extents, infos, 1);
+        OpenedArchive archive(std::make_unique<MemoryArchiveSource>(bytes), "in.vdk", {NamesFrom::None, {}, {}, {}});
+        const std::vector<ListedEntry>& infos = archive.Entries();
+        const Found one = CheckAll(archive, infos, 1);
         std::size_t damaged = 0;
         for (const auto& problems : one) damaged += problems.empty() ? 0 : 1;
         if (&bytes != &archives.front()) {
@@ -66,11 +64,11 @@ TEST(Threads, VerifyOnSeveralThreadsIsAsOnOne) {
         }
         for (unsigned threads : {2u, 4u, 7u}) {
             std::uint64_t lastBytes = 0, lastEntries = 0;
-            const Found many = VerifyAll(archive, extents, infos, threads,
+            const Found many = CheckAll(archive, infos, threads,
                                          [&](std::uint64_t b, std::uint64_t e) { lastBytes = b, lastEntries = e; });
             ASSERT_EQ(many.size(), one.size());
             for (std::size_t k = 0; k < one.size(); ++k) {
-                ASSERT_EQ(many[k].size(), one[k].size()) << threads << " threads, entry " << infos[k].Number;
+                ASSERT_EQ(many[k].size(), one[k].size()) << threads << " threads, entry " << infos[k].Info.Number;
                 for (std::size_t p = 0; p < one[k].size(); ++p) {
                     EXPECT_EQ(many[k][p].Kind, one[k][p].Kind);
                     EXPECT_EQ(many[k][p].Detail, one[k][p].Detail);
@@ -78,6 +76,38 @@ TEST(Threads, VerifyOnSeveralThreadsIsAsOnOne) {
             }
             EXPECT_EQ(lastEntries, infos.size());
             EXPECT_GT(lastBytes, 0u);
+        }
+    }
+}
+
+// A sink that fails half-way through a stored entry that runs past the archive's
+// end: the reader, given back to the pool, then reads every entry as a new one does.
+TEST(Threads, AReaderIsSoundAfterAReadThatFailed) {
+    const Bytes cut = Archives()[1];
+    OpenedArchive archive(std::make_unique<MemoryArchiveSource>(cut), "in.vdk", {NamesFrom::None, {}, {}, {}});
+    struct FailsAfter : ByteSink {
+        std::uint64_t left;
+        explicit FailsAfter(std::uint64_t n) : left(n) {}
+        void Write(const std::uint8_t*, std::size_t n) override {
+            if (n > left) throw EWriteError("full");
+            left -= n;
+        }
+    };
+    const std::vector<ListedEntry>& entries = archive.Entries();
+    for (const ListedEntry& entry : entries) {
+        EntryReader fresh(archive.Archive());
+        MemorySink expected;
+        fresh.Read(entry.Info.Number, expected);
+        EntryReader used(archive.Archive());
+        for (const ListedEntry& other : entries) {
+            FailsAfter failing(other.Info.Size / 2);
+            try {
+                used.Read(other.Info.Number, failing);
+            } catch (const EWriteError&) {
+            }
+            MemorySink got;
+            used.Read(entry.Info.Number, got);
+            ASSERT_EQ(got.Bytes(), expected.Bytes()) << "entry " << entry.Info.Number << " after entry " << other.Info.Number;
         }
     }
 }

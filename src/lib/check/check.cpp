@@ -1,0 +1,79 @@
+#include "quarrow/check.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "quarrow/ordered_work.h"
+
+namespace quarrow {
+namespace {
+
+// Counts the bytes a check reads, for a progress display on another thread.
+class SharedCountSink : public ByteSink {
+public:
+    explicit SharedCountSink(std::atomic<std::uint64_t>& count, ByteSink* inner) : count_(count), inner_(inner) {}
+    void Write(const std::uint8_t* bytes, std::size_t n) override {
+        if (inner_) inner_->Write(bytes, n);
+        Add(n);
+    }
+    void WriteZeros(std::uint64_t n) override {
+        if (inner_) inner_->WriteZeros(n);
+        Add(n);
+    }
+    void Extend(std::uint64_t n) override {
+        if (inner_) inner_->Extend(n);
+        Add(n);
+    }
+    void CopyFrom(const ArchiveSource& source, std::uint64_t offset, std::uint64_t n) override {
+        if (inner_) inner_->CopyFrom(source, offset, n);
+        Add(n);
+    }
+
+private:
+    void Add(std::uint64_t n) { count_.fetch_add(n, std::memory_order_relaxed); }
+    std::atomic<std::uint64_t>& count_;
+    ByteSink* inner_;
+};
+
+}  // namespace
+
+std::vector<EntryProblem> CheckEntry(EntryReader& reader, const ListedEntry& entry, const EntryExtents& extents,
+                                     ByteSink* sink) {
+    std::vector<EntryProblem> problems = NamingProblems(entry);
+    for (EntryProblem& problem : reader.Verify(entry.Info, extents, sink)) problems.push_back(std::move(problem));
+    return problems;
+}
+
+void CheckEntries(OpenedArchive& archive, const std::vector<ListedEntry>& entries, unsigned threads,
+                  CheckNaming naming, const std::function<void(std::size_t k, std::vector<EntryProblem>& problems)>& use,
+                  const std::function<void(std::uint64_t bytes, std::uint64_t entries)>& progress) {
+    const EntryExtents& extents = archive.Extents();
+    std::atomic<std::uint64_t> bytes{0};
+    std::uint64_t done = 0;
+    auto report = [&] {
+        if (progress) progress(bytes.load(), done);
+    };
+    // Entries are handed out one by one, so that a long one holds up no other.
+    InOrder<std::vector<EntryProblem>>(
+        entries.size(), threads, 2 * std::size_t{threads},
+        [&](std::size_t k) {
+            SharedCountSink counted(bytes, nullptr);
+            ReaderPool::Borrowed reader = archive.Readers().Borrow();
+            if (naming == CheckNaming::Include) return CheckEntry(*reader, entries[k], extents, &counted);
+            return reader->Verify(entries[k].Info, extents, &counted);
+        },
+        [&](std::size_t k, std::vector<EntryProblem>& problems) {
+            ++done;
+            use(k, problems);
+        },
+        report);
+    report();
+}
+
+unsigned ThreadCount(unsigned requested) {
+    if (requested > 0) return requested;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace quarrow
