@@ -57,7 +57,7 @@ private:
 };
 
 EntryStream::EntryStream(std::shared_ptr<OpenArchive> archive, const EntryInfo& info)
-    : archive_(std::move(archive)), info_(info), size_(info.Size), bytesAt_(archive_->Opened().BytesAt(info)) {}
+    : archive_(std::move(archive)), info_(info), size_(info.Size), bytesAt_(archive_->Archive().BytesAt(info)) {}
 
 EntryStream::~EntryStream() {
     try {
@@ -95,7 +95,7 @@ void EntryStream::Start() {
 
 void EntryStream::Decode() {
     try {
-        OpenArchive::Reader reader(*archive_);
+        ReaderPool::Borrowed reader = archive_->Reader();
         QueueSink sink(*this);
         reader->Read(info_.Number, sink);
         sink.Flush();
@@ -119,7 +119,7 @@ std::size_t EntryStream::ReadInto(char* into, std::size_t n) {
     if (position_ >= size_) return 0;
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - position_));
     if (bytesAt_) {
-        const std::size_t got = archive_->Opened().Source().ReadAt(*bytesAt_ + position_, into, n);
+        const std::size_t got = archive_->Archive().Source().ReadAt(*bytesAt_ + position_, into, n);
         position_ += got;
         return got;
     }

@@ -1,5 +1,7 @@
 #include "extraction.h"
 
+#include <algorithm>
+
 namespace quarrow::python {
 namespace {
 
@@ -8,56 +10,74 @@ std::string Joined(const std::string& folder, const std::string& relative) {
     return folder + "/" + relative;
 }
 
-// Writes one entry or raises why it was not written.
-// Raised where the archive's file object failed: the run ends, whatever was asked.
-struct SourceFailed {};
+CollisionMode CollisionsNamed(const std::string& word) {
+    if (word == "warn") return CollisionMode::Warn;
+    if (word == "rename") return CollisionMode::Rename;
+    if (word == "error") return CollisionMode::Error;
+    Raise<EBadArgument>("collisions must be \"warn\", \"rename\" or \"error\", not \"" + word + "\"");
+}
 
-void WriteOne(OpenArchive& archive, OutputFolder& folder, OpenArchive::Reader& reader, const ListedEntry& entry) {
-    if (entry.Path.Safety != PathSafety::Safe) throw EUnsafePath(WhyNotWritten(entry));
-    if (!entry.Unwritable.empty()) throw EFCreateError(entry.Unwritable);
-    std::unique_ptr<PendingFile> file = folder.Begin(WrittenPath(entry));
-    reader->Read(entry.Info.Number, *file);
-    if (archive.SourceFailed()) throw SourceFailed{};  // the file is abandoned
-    file->Commit();
+// The library's failure of that kind, raised.
+[[noreturn]] void RaiseAs(const ExtractFailure& failure) {
+#define QUARROW_RAISE_KIND(KindClass, PythonClass) \
+    if (failure.Kind == #KindClass) Raise<KindClass>(failure.Message);
+    QUARROW_FAILURE_KINDS(QUARROW_RAISE_KIND)
+#undef QUARROW_RAISE_KIND
+    Raise<EWriteError>(failure.Message);
 }
 
 }  // namespace
 
-std::vector<ExtractResult> ExtractEntries(OpenArchive& archive, const ExtractRequest& request) {
-    std::vector<const ListedEntry*> entries;
-    entries.reserve(request.numbers.size());
-    std::uint64_t total = 0;
-    for (std::uint32_t number : request.numbers) {
-        entries.push_back(&archive.Find(number));
-        total += entries.back()->Info.Size;
-    }
-    // A damaged archive of a few kilobytes may claim terabytes.
-    const std::optional<std::uint64_t> free = FreeSpaceFor(request.folder);
-    if (!request.force && free && total > *free)
-        throw EDiskFull("nothing written: the entries make " + std::to_string(total) + " bytes, more than the " +
-                        std::to_string(*free) + " bytes free for " + request.folder +
-                        " (force=True writes them anyway)");
+ExtractReport ExtractEntries(OpenArchive& archive, const ExtractRequest& request) {
+    ExtractOptions options;
+    options.Collisions = CollisionsNamed(request.collisions);
+    options.FollowLinks = request.followLinks;
+    std::vector<std::uint32_t> numbers = request.numbers;
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::vector<ListedEntry> entries;
+    entries.reserve(numbers.size());
+    for (std::uint32_t number : numbers) entries.push_back(archive.Find(number));
 
-    const bool utf8 = !archive.Listing().Encoding().empty();
-    OutputFolder folder(request.folder, {request.followLinks, utf8});
-    std::vector<ExtractResult> results;
-    for (const ListedEntry* entry : entries) {
-        ExtractResult result;
-        result.number = entry->Info.Number;
-        try {
-            OpenArchive::Reader reader(archive);
-            WriteOne(archive, folder, reader, *entry);
-            result.path = Joined(request.folder, WrittenPath(*entry));
-        } catch (const SourceFailed&) {
-            break;  // the caller raises the file object's failure
-        } catch (const Failure& failure) {
-            if (!request.keepGoing) throw;
-            result.kind = failure.KindName();
-            result.message = failure.Message();
-        }
-        results.push_back(std::move(result));
+    const ExtractionPlan plan = PlanExtraction(archive.Opened(), entries, options);
+    if (auto refusal = CollisionRefusal(plan, options)) {
+        std::string message = refusal->Message;
+        for (const ExtractMessage& said : plan.Messages)
+            if (said.Error) message += "; " + said.Text;
+        Raise<EPathsCollide>(message);
     }
-    return results;
+    if (!request.force)
+        if (auto shortfall = SpaceShortfall(plan, request.folder))
+            Raise<EDiskFull>(shortfall->Message + " (force=True writes them anyway)");
+
+    ExtractReport report;
+    report.planned = plan.Messages;
+    OutputFolder folder(request.folder,
+                        {request.followLinks, !archive.Opened().Listing().Encoding().empty()});
+    EntryWriter writer(folder, archive.Opened().Extents(), options);
+    for (const ExtractItem& item : plan.Items) {
+        ExtractResult result;
+        result.number = item.Entry->Info.Number;
+        if (item.Refused) {
+            if (!request.keepGoing) RaiseAs(*item.Refused);
+            result.failure = item.Refused;
+            report.results.push_back(std::move(result));
+            continue;
+        }
+        ReaderPool::Borrowed reader = archive.Reader();
+        EntryWriter::Prepared prepared = writer.Prepare(*reader, item);
+        if (archive.SourceFailed()) break;  // the file is abandoned; the caller raises the file object's failure
+        const ExtractOutcome outcome = writer.Commit(prepared, item);
+        result.messages = outcome.Messages;
+        if (outcome.Failure) {
+            if (!request.keepGoing) RaiseAs(*outcome.Failure);
+            result.failure = outcome.Failure;
+        } else if (outcome.What != ExtractOutcome::Result::Kept) {
+            result.path = Joined(request.folder, outcome.Path);
+        }
+        report.results.push_back(std::move(result));
+    }
+    return report;
 }
 
 }  // namespace quarrow::python

@@ -1,9 +1,12 @@
 #include "failures.h"
 
+#include "python_text.h"
+
 #include <map>
 #include <string>
 
 #include "quarrow/failure.h"
+#include "quarrow/pack.h"
 
 namespace py = pybind11;
 
@@ -30,17 +33,17 @@ constexpr ErrorClass kClasses[] = {
     {"NameListError", "IndexError", "A name list index out of bounds."},
     {"OutOfMemory", "MemoryError", "Memory ran out."},
     {"PackError", nullptr, "An archive the format cannot hold, or input that cannot be packed."},
+    {"InvalidArgument", "ValueError", "A selection, character set or option that cannot be taken."},
+    {"PathsCollide", "FileExistsError", "Entries that would meet at one path, where that is refused."},
 };
 
-// The library's kinds and the class each becomes.
+// The library's kinds and the class each becomes: the library's own list.
 const std::map<std::string, std::string>& ClassOfKind() {
+#define QUARROW_KIND_CLASS(Kind, PythonClass) {#Kind, #PythonClass},
     static const std::map<std::string, std::string> classes = {
-        {"ERangeError", "BadArchive"}, {"EFOpenError", "OpenError"},          {"EFCreateError", "CreateError"},
-        {"EWriteError", "WriteError"}, {"EInOutError", "WriteError"},         {"EDiskFull", "DiskFull"},
-        {"EOSError", "SystemFailure"}, {"EWin32Error", "SystemFailure"},      {"EUnsafePath", "UnsafePath"},
-        {"ENoEntry", "NoEntry"},       {"EStringListError", "NameListError"}, {"EOutOfMemory", "OutOfMemory"},
-        {"EPackError", "PackError"},
+        QUARROW_FAILURE_KINDS(QUARROW_KIND_CLASS){"EInOutError", "WriteError"},
     };
+#undef QUARROW_KIND_CLASS
     return classes;
 }
 
@@ -52,7 +55,9 @@ std::map<std::string, py::object>& Classes() {
 py::object Made(const std::string& className, const std::string& kind, const std::string& message) {
     auto found = Classes().find(className);
     py::object type = found == Classes().end() ? Classes().at("Error") : found->second;
-    py::object error = type(message);
+    // A message may quote a name whose bytes are no UTF-8: they cross as surrogates,
+    // as os.fsdecode gives them, never as another exception.
+    py::object error = type(PythonText(message));
     error.attr("kind") = kind;
     return error;
 }
@@ -99,6 +104,12 @@ void RegisterFailures(py::module_& module) {
     py::register_exception_translator([](std::exception_ptr raised) {  // NOLINT(performance-unnecessary-value-param)
         try {
             if (raised) std::rethrow_exception(raised);
+        } catch (const NothingToPack& nothing) {
+            py::object error = Made(ClassNameOf(nothing.KindName()), nothing.KindName(), nothing.Message());
+            py::list notes;
+            for (const std::string& note : nothing.Notes()) notes.append(PythonText(note));
+            error.attr("notes") = notes;
+            PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
         } catch (const Failure& failure) {
             SetError(ClassNameOf(failure.KindName()), failure.KindName(), failure.Message());
         }

@@ -17,6 +17,7 @@
 #include "file_object_source.h"
 #include "open_archive.h"
 #include "packing.h"
+#include "python_text.h"
 #include "quarrow/quarrow.h"
 
 namespace py = pybind11;
@@ -24,15 +25,24 @@ namespace py = pybind11;
 namespace quarrow::python {
 namespace {
 
-py::str Text(const std::string& bytes) {
-    return py::reinterpret_steal<py::str>(
-        PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape"));
-}
+py::str Text(const std::string& bytes) { return PythonText(bytes); }
 
 py::str FileSystemText(const std::string& bytes) {
     return py::reinterpret_steal<py::str>(
         PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
 }
+
+// One entry as the package's VdkInfo takes it.
+struct EntryRecord {
+    std::uint32_t number = 0;
+    py::str filename;
+    py::bytes filenameBytes;
+    std::uint64_t fileSize = 0;
+    std::uint64_t compressSize = 0;  // bounded by the entry's room, as vdk lists it
+    std::string method;
+    std::uint32_t offset = 0;
+    std::vector<std::string> flags;
+};
 
 // Decoded bytes written into a bytes object made for them.
 class FixedSink : public ByteSink {
@@ -78,53 +88,57 @@ py::bytes Shrunk(py::bytes bytes, std::size_t used) {
 class NativeArchive {
 public:
     NativeArchive(const py::object& file, std::optional<py::bytes> names, const std::string& encoding) {
-        if (!encoding.empty() && !CharacterSetKnown(encoding))
-            throw py::value_error("unknown character set " + encoding);
-        std::optional<NameList> list;
-        if (names) list = NameList::FromText(std::string(*names));
-        std::unique_ptr<ArchiveSource> source;
-        const FileObjectSource* fileSource = nullptr;
-        std::string path;
+        ArchiveOptions options;
+        if (names) {
+            options.Names = NamesFrom::Text;
+            options.NameListText = std::string(*names);
+        }
+        options.NameEncoding = encoding;
         if (py::isinstance<py::str>(file) || py::isinstance<py::bytes>(file)) {
-            path = py::module_::import("os").attr("fsencode")(file).cast<std::string>();
+            const std::string path = py::module_::import("os").attr("fsencode")(file).cast<std::string>();
             py::gil_scoped_release unlocked;
-            source = OpenArchiveFile(path);
+            archive_ = std::make_shared<OpenArchive>(path, options);
         } else {
-            auto object = std::make_unique<FileObjectSource>(file);
-            fileSource = object.get();
-            source = std::move(object);
-            path = py::repr(file).cast<std::string>();
+            auto source = std::make_unique<FileObjectSource>(file);
+            const std::string name = py::repr(file).cast<std::string>();
+            {
+                py::gil_scoped_release unlocked;
+                // A file object has no folder: its list is looked for in the current one.
+                archive_ = std::make_shared<OpenArchive>(std::move(source), name, options);
+            }
+            archive_->RaiseIfSourceFailed();
         }
-        {
-            py::gil_scoped_release unlocked;
-            // A file object has no folder: its list is looked for in the current one.
-            if (!list) list = ListBeside(fileSource ? "" : path, Archive::DetectEdition(*source));
-            archive_ = std::make_shared<OpenArchive>(std::move(source), fileSource, path, std::move(list), encoding);
-        }
-        archive_->RaiseIfSourceFailed();
-        if (!archive_->Opened().LayoutKnown()) RaisePython("UnknownLayout", Archive::LayoutUnknownMessage(path));
     }
 
-    std::string Edition() const { return std::string(EditionKey(Open().Opened().Edition())); }
-    std::uint32_t EntryCount() const { return Open().Opened().EntryCount(); }
-    std::uint64_t Size() const { return Open().Opened().Size(); }
-    std::size_t NameListLines() const {
-        const NameList* names = Open().Listing().Names();
-        return names ? names->Count() : 0;
+    std::string Edition() const { return std::string(EditionKey(Open().Archive().Edition())); }
+    std::uint32_t EntryCount() const { return Open().Archive().EntryCount(); }
+    std::uint64_t Size() const { return Open().Archive().Size(); }
+    std::size_t NameListLines() const { return Open().Opened().NameListLines(); }
+
+    // Every present entry, in table order.
+    std::vector<EntryRecord> Entries() const {
+        std::vector<EntryRecord> records;
+        for (const ListedEntry& entry : Open().Entries()) {
+            records.push_back({entry.Info.Number, Text(entry.Name), py::bytes(entry.NameBytes), entry.Info.Size,
+                               entry.Info.Packed, std::string(MethodName(entry.Info.Method)), entry.Info.Offset,
+                               entry.Flags});
+        }
+        return records;
     }
 
-    // Every present entry: (number, name, name bytes, size, packed, method, offset,
-    // flags, the path written below a folder, why it is not written).
-    py::list Entries() const {
+    // The numbers of the present entries that the select arguments take, in table
+    // order, and the notes for the patterns that matched nothing.
+    py::tuple Select(const std::vector<std::string>& patterns, const std::vector<std::string>& excludes,
+                     bool caseSensitive) const {
         OpenArchive& archive = Open();
-        py::list entries;
-        for (const ListedEntry& entry : archive.Entries()) {
-            entries.append(py::make_tuple(entry.Info.Number, Text(entry.Name), py::bytes(entry.NameBytes),
-                                          entry.Info.Size, archive.Listing().Extents().Packed(entry.Info),
-                                          std::string(MethodName(entry.Info.Method)), entry.Info.Offset, entry.Flags,
-                                          FileSystemText(WrittenPath(entry)), Text(WhyNotWritten(entry))));
-        }
-        return entries;
+        Selection selection(patterns, excludes, caseSensitive);
+        std::vector<std::uint32_t> numbers;
+        for (const ListedEntry& entry : archive.Entries())
+            if (selection.Selects(entry.Info.Number, entry.Name)) numbers.push_back(entry.Info.Number);
+        py::list notes;
+        for (const std::string& note : selection.UnmatchedNotes(archive.Archive().EntryCount()))
+            notes.append(Text(note));
+        return py::make_tuple(numbers, notes);
     }
 
     py::bytes Read(std::uint32_t number) {
@@ -134,7 +148,7 @@ public:
         FixedSink sink(PyBytes_AS_STRING(data.ptr()), static_cast<std::size_t>(entry.Info.Size));
         {
             py::gil_scoped_release unlocked;
-            OpenArchive::Reader reader(*archive);
+            ReaderPool::Borrowed reader = archive->Reader();
             reader->Read(number, sink);
         }
         archive->RaiseIfSourceFailed();
@@ -146,21 +160,20 @@ public:
         return std::make_unique<EntryStream>(archive, archive->Find(number).Info);
     }
 
-    // (number, kind, detail) for each problem of the entries, in their order.
-    py::list Test(const std::vector<std::uint32_t>& numbers) {
+    // (number, kind, detail) for each problem of the entries, in their order, as vdk test finds them.
+    py::list Test(const std::vector<std::uint32_t>& numbers, unsigned threads) {
         std::shared_ptr<OpenArchive> archive = Shared();
+        std::vector<ListedEntry> entries;
+        for (std::uint32_t number : numbers) entries.push_back(archive->Find(number));
         std::vector<std::tuple<std::uint32_t, std::string, std::string>> found;
         {
             py::gil_scoped_release unlocked;
-            OpenArchive::Reader reader(*archive);
-            for (std::uint32_t number : numbers) {
-                const ListedEntry& entry = archive->Find(number);
-                std::vector<EntryProblem> problems = NamingProblems(entry);
-                for (EntryProblem& problem : reader->Verify(entry.Info, archive->Listing().Extents()))
-                    problems.push_back(std::move(problem));
-                for (EntryProblem& problem : problems)
-                    found.emplace_back(number, std::move(problem.Kind), std::move(problem.Detail));
-            }
+            CheckEntries(archive->Opened(), entries, ThreadCount(threads), CheckNaming::Include,
+                         [&](std::size_t k, std::vector<EntryProblem>& problems) {
+                             for (EntryProblem& problem : problems)
+                                 found.emplace_back(entries[k].Info.Number, std::move(problem.Kind),
+                                                    std::move(problem.Detail));
+                         });
         }
         archive->RaiseIfSourceFailed();
         py::list problems;
@@ -168,29 +181,33 @@ public:
         return problems;
     }
 
-    // (number, path written or None, the exception it was not written for or None) per entry.
-    py::list Extract(const ExtractRequest& request) {
+    // (number, path written or None, the exception it was not written for or None)
+    // per entry, and the plan's notes (collisions renamed or written over).
+    py::tuple Extract(const ExtractRequest& request) {
         std::shared_ptr<OpenArchive> archive = Shared();
-        std::vector<ExtractResult> results;
+        ExtractReport report;
         {
             py::gil_scoped_release unlocked;
-            results = ExtractEntries(*archive, request);
+            report = ExtractEntries(*archive, request);
         }
         archive->RaiseIfSourceFailed();
         py::list out;
-        for (const ExtractResult& result : results) {
-            auto optional = [](const std::string& text, const py::object& value) {
-                return text.empty() ? py::none() : value;
-            };
-            out.append(py::make_tuple(result.number, optional(result.path, FileSystemText(result.path)),
-                                      optional(result.kind, ErrorOf(result.kind, result.message))));
+        for (const ExtractResult& result : report.results) {
+            out.append(py::make_tuple(result.number,
+                                      result.path.empty() ? py::object(py::none()) : FileSystemText(result.path),
+                                      result.failure ? ErrorOf(result.failure->Kind, result.failure->Message)
+                                                     : py::object(py::none())));
         }
-        return out;
+        py::list notes;
+        for (const ExtractMessage& message : report.planned)
+            if (!message.Error) notes.append(Text(message.Text));
+        return py::make_tuple(out, notes);
     }
 
-    // The name list found beside the archive (or in the current folder), if one was.
-    const std::string& NameListPath() const { return namesPath_; }
+    // The name list found beside the archive (or in the current folder), or given by path.
+    const std::string& NameListPath() const { return Open().Opened().NameListPath(); }
 
+    // The name list found beside the archive (or in the current folder), if one was.
     void Close() { archive_.reset(); }
     bool Closed() const { return !archive_; }
 
@@ -204,23 +221,7 @@ private:
         return archive_;
     }
 
-    // The edition's list beside the archive, then in the current folder, as vdk finds it
-    // (the two are one for a path without a folder).
-    std::optional<NameList> ListBeside(const std::string& path, quarrow::Edition edition) {
-        if (edition == Edition::EditionMacShareware || edition == Edition::EditionMacRetail) return std::nullopt;
-        const std::string file(NameListFileName(edition));
-        std::error_code error;
-        for (const std::filesystem::path& candidate :
-             {std::filesystem::path(path).parent_path() / file, std::filesystem::path(file)}) {
-            if (!std::filesystem::is_regular_file(candidate, error)) continue;
-            namesPath_ = candidate.string();
-            return NameList::LoadFromFile(namesPath_);
-        }
-        return std::nullopt;
-    }
-
     std::shared_ptr<OpenArchive> archive_;
-    std::string namesPath_;
 };
 
 py::bytes StreamRead(EntryStream& stream, std::int64_t n) {
@@ -280,15 +281,26 @@ PYBIND11_MODULE(_quarrow, module) {
     module.doc() = "The native part of the quarrow package.";
     RegisterFailures(module);
 
-    py::class_<ExtractRequest>(module, "ExtractRequest")
+    py::class_<ExtractRequest>(module, "ExtractRequest", "What extract() is asked to write, and how.")
         .def(py::init<>())
         .def_readwrite("folder", &ExtractRequest::folder)
         .def_readwrite("numbers", &ExtractRequest::numbers)
         .def_readwrite("follow_links", &ExtractRequest::followLinks)
         .def_readwrite("keep_going", &ExtractRequest::keepGoing)
-        .def_readwrite("force", &ExtractRequest::force);
+        .def_readwrite("force", &ExtractRequest::force)
+        .def_readwrite("collisions", &ExtractRequest::collisions);
 
-    py::class_<NativeArchive>(module, "Archive")
+    py::class_<EntryRecord>(module, "EntryRecord", "One present entry as the library lists it.")
+        .def_readonly("number", &EntryRecord::number)
+        .def_readonly("filename", &EntryRecord::filename)
+        .def_readonly("filename_bytes", &EntryRecord::filenameBytes)
+        .def_readonly("file_size", &EntryRecord::fileSize)
+        .def_readonly("compress_size", &EntryRecord::compressSize)
+        .def_readonly("method", &EntryRecord::method)
+        .def_readonly("offset", &EntryRecord::offset)
+        .def_readonly("flags", &EntryRecord::flags);
+
+    py::class_<NativeArchive>(module, "Archive", "An archive opened with its name list, as vdk opens it.")
         .def(py::init<const py::object&, std::optional<py::bytes>, const std::string&>(), py::arg("file"),
              py::arg("names") = py::none(), py::arg("encoding") = "")
         .def_property_readonly("edition", &NativeArchive::Edition)
@@ -301,11 +313,16 @@ PYBIND11_MODULE(_quarrow, module) {
                                    if (archive.NameListPath().empty()) return py::none();
                                    return FileSystemText(archive.NameListPath());
                                })
-        .def("entries", &NativeArchive::Entries)
-        .def("read", &NativeArchive::Read, py::arg("number"))
-        .def("open", &NativeArchive::OpenEntry, py::arg("number"))
-        .def("test", &NativeArchive::Test, py::arg("numbers"))
-        .def("extract", &NativeArchive::Extract, py::arg("request"))
+        .def("entries", &NativeArchive::Entries, "Every present entry, in table order.")
+        .def("select", &NativeArchive::Select, py::arg("patterns"), py::arg("excludes"), py::arg("case_sensitive"),
+             "(numbers, notes): the entries that vdk's select arguments take, and a note for each pattern that "
+             "took none.")
+        .def("read", &NativeArchive::Read, py::arg("number"), "The entry's bytes, as quarrow writes them.")
+        .def("open", &NativeArchive::OpenEntry, py::arg("number"), "A stream of the entry's bytes.")
+        .def("test", &NativeArchive::Test, py::arg("numbers"), py::arg("threads") = 1,
+             "(number, kind, detail) for each problem that vdk test finds in the entries.")
+        .def("extract", &NativeArchive::Extract, py::arg("request"),
+             "([(number, path or None, exception or None)], notes): vdk extract's writing.")
         .def("close", &NativeArchive::Close);
 
     py::class_<EntryStream>(module, "EntryStream")

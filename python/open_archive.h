@@ -1,14 +1,11 @@
-// An archive as the package holds it: the archive, its listing, and a reader for
-// each thread that reads at the moment. Shared by the VdkFile and its open
-// streams, so that a stream outlives neither.
+// An archive as the package holds it: the library's opened archive (name list,
+// listing, readers) and, for an archive read from a file object, that source, whose
+// failed reads the package raises. Shared by the VdkFile and its open streams, so
+// that a stream outlives neither.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "file_object_source.h"
 #include "quarrow/quarrow.h"
@@ -17,35 +14,18 @@ namespace quarrow::python {
 
 class OpenArchive {
 public:
-    // `archive` is the source to read; `path` names it in messages. Reads the table
-    // and names every entry: call without the GIL. Raises BadArchive for a file
-    // that is no archive, UnknownLayout for a Mac retail one.
-    OpenArchive(std::unique_ptr<ArchiveSource> source, const FileObjectSource* fileSource, const std::string& path,
-                std::optional<NameList> names, const std::string& encoding);
+    // `path` (a file) or `source` (a file object, named `name` in messages). Reads the
+    // table and names every entry: call without the GIL. Raises the library's
+    // failures of opening (opened_archive.h).
+    OpenArchive(const std::string& path, const ArchiveOptions& options);
+    OpenArchive(std::unique_ptr<FileObjectSource> source, const std::string& name, const ArchiveOptions& options);
 
-    const quarrow::Archive& Opened() const { return archive_; }
-    ArchiveListing& Listing() { return *listing_; }
-    // The present entries in table order, described with every flag.
-    const std::vector<ListedEntry>& Entries() const { return entries_; }
-    // Present entry `number`; raises NoEntry for any other number.
-    const ListedEntry& Find(std::uint32_t number) const;
-
-    // A reader of its own for the calling thread, given back when it goes (unless an
-    // exception ends its use: a read cut short may leave its state half-way).
-    class Reader {
-    public:
-        explicit Reader(OpenArchive& owner);
-        ~Reader();
-        Reader(const Reader&) = delete;
-        Reader& operator=(const Reader&) = delete;
-        EntryReader& operator*() const { return *reader_; }
-        EntryReader* operator->() const { return reader_.get(); }
-
-    private:
-        OpenArchive& owner_;
-        std::unique_ptr<EntryReader> reader_;
-        int exceptions_;
-    };
+    OpenedArchive& Opened() { return *opened_; }
+    const quarrow::Archive& Archive() const { return opened_->Archive(); }
+    const std::vector<ListedEntry>& Entries() { return opened_->Entries(); }
+    const ListedEntry& Find(std::uint32_t number) { return opened_->Find(number); }
+    // A reader for the calling thread, given back to the archive's pool when it goes.
+    ReaderPool::Borrowed Reader() { return opened_->Readers().Borrow(); }
 
     // True once a read of a file object failed: what was read since is not the entry's.
     bool SourceFailed() const { return fileSource_ && fileSource_->Failed(); }
@@ -55,12 +35,8 @@ public:
     }
 
 private:
-    quarrow::Archive archive_;
-    const FileObjectSource* fileSource_;
-    std::unique_ptr<ArchiveListing> listing_;
-    std::vector<ListedEntry> entries_;
-    std::mutex readersLock_;
-    std::vector<std::unique_ptr<EntryReader>> idleReaders_;
+    const FileObjectSource* fileSource_ = nullptr;  // owned by the opened archive
+    std::unique_ptr<OpenedArchive> opened_;
 };
 
 }  // namespace quarrow::python

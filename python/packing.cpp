@@ -21,9 +21,9 @@ Edition WritableEdition(const std::string& key) {
 }
 
 PackSummary PackFolder(const PackOptions& options) {
-    PackPlan plan = PlanEntries(options);
+    PackPlan plan = PlanPack(options);
     if (!options.BasePath.empty()) UseBase(options, plan);
-    return WriteArchive(options, plan);
+    return WriteArchive(options, plan);  // its notes begin with the plan's
 }
 
 PackSummary WriteFiles(const PackOptions& options, const std::vector<std::optional<std::string>>& files) {

@@ -16,8 +16,8 @@ Failures raise quarrow.Error or one of its subclasses (those the system causes a
 OSErrors too); each carries the library's message and, as `kind`, its kind's name.
 """
 
-from ._quarrow import (BadArchive, CreateError, DiskFull, Error, NameListError, NoEntry, OpenError, OutOfMemory,
-                       PackError, SystemFailure, UnknownLayout, UnsafePath, WriteError)
+from ._quarrow import (BadArchive, CreateError, DiskFull, Error, InvalidArgument, NameListError, NoEntry, OpenError,
+                       OutOfMemory, PackError, PathsCollide, SystemFailure, UnknownLayout, UnsafePath, WriteError)
 from ._entry_file import VdkExtFile
 from ._vdkfile import Edition, ExtractFailure, PackResult, Problem, VdkFile, VdkInfo, pack
 
@@ -27,7 +27,8 @@ for _public in (VdkExtFile, Edition, ExtractFailure, PackResult, Problem, VdkFil
 del _public
 
 __all__ = [
-    "BadArchive", "CreateError", "DiskFull", "Edition", "Error", "ExtractFailure", "NameListError", "NoEntry",
-    "OpenError", "OutOfMemory", "PackError", "PackResult", "Problem", "SystemFailure", "UnknownLayout", "UnsafePath",
+    "BadArchive", "CreateError", "DiskFull", "Edition", "Error", "ExtractFailure", "InvalidArgument", "NameListError",
+    "NoEntry", "OpenError", "OutOfMemory", "PackError", "PackResult", "PathsCollide", "Problem", "SystemFailure",
+    "UnknownLayout", "UnsafePath",
     "VdkExtFile", "VdkFile", "VdkInfo", "WriteError", "pack",
 ]

@@ -35,8 +35,7 @@ class VdkInfo:
                     "overlaps", "dup" (a path an earlier entry has)
     """
 
-    __slots__ = ("number", "filename", "filename_bytes", "file_size", "compress_size", "method", "offset", "flags",
-                 "_written_path", "_why_not_written")
+    __slots__ = ("number", "filename", "filename_bytes", "file_size", "compress_size", "method", "offset", "flags")
 
     def is_dir(self):
         """Always False: every entry is a file (zipfile's API)."""
@@ -114,6 +113,8 @@ class VdkFile:
         self._native = None
         self._writing = None
         self.mode = mode
+        self.notes = []
+        self.unmatched = []
         if mode == "r":
             self._open_for_reading(file, names, name_encoding)
         elif mode == "w":
@@ -151,10 +152,10 @@ class VdkFile:
             return list_file.read()
 
     @staticmethod
-    def _info(row):
+    def _info(record):
         info = VdkInfo()
-        (info.number, info.filename, info.filename_bytes, info.file_size, info.compress_size, info.method,
-         info.offset, info.flags, info._written_path, info._why_not_written) = row
+        for name in VdkInfo.__slots__:
+            setattr(info, name, getattr(record, name))
         return info
 
     def _reading(self):
@@ -198,6 +199,17 @@ class VdkFile:
             self._native.read(member)  # raises NoEntry, with what the table holds
         return self.getinfo(member)
 
+    def select(self, *patterns, exclude=(), case_sensitive=False):
+        """The entries that vdk's select arguments take, in table order, as VdkInfo
+        objects (usable as extractall's members): shell patterns on the path ("*"
+        within a folder, "**" across folders, "?", "[...]"; ASCII case-insensitive
+        unless case_sensitive), "#N" or "#N-M" for entry numbers; `exclude` leaves
+        out what its patterns take. No pattern takes everything. Raises
+        InvalidArgument (a ValueError) for a "#" that is no number or range;
+        self.unmatched holds vdk's note for each pattern that took nothing."""
+        numbers, self.unmatched = self._reading().select(list(patterns), list(exclude), case_sensitive)
+        return [self._by_number[number] for number in numbers]
+
     def read(self, member):
         """The entry's bytes (member: a name, a VdkInfo or an entry number), exactly
         as quarrow writes them, also for a damaged archive."""
@@ -217,10 +229,11 @@ class VdkFile:
         the file's path. Raises UnsafePath for a line that would leave the folder;
         a file is complete or not there."""
         info = self._member(member)
-        (_, written, _), = self._extract([info], path, follow_links, False, force)
+        (_, written, _), = self._extract([info], path, follow_links, False, force, "warn")
         return written
 
-    def extractall(self, path=None, members=None, *, follow_links=False, keep_going=False, force=False):
+    def extractall(self, path=None, members=None, *, follow_links=False, keep_going=False, force=False,
+                   collisions="warn"):
         """Writes every entry (or `members`) below `path`, in table order.
 
         Nothing lands outside the folder, symbolic links in it are not followed
@@ -229,31 +242,39 @@ class VdkFile:
         keep_going: then every entry that could not be written is returned as an
         ExtractFailure. Raises DiskFull before writing anything when the entries
         make more than the file system has room for (unless force).
+
+        Entries that meet at one path (or differ in case only) are handled as vdk
+        extract's --collisions: "warn" writes the later over the earlier, "rename"
+        gives the later " (2)", "error" raises PathsCollide (a FileExistsError)
+        before writing anything. self.notes holds vdk's notes of the last call.
         """
         self._reading()
         infos = self._infos if members is None else [self._member(member) for member in members]
         failures = []
-        for number, _, error in self._extract(infos, path, follow_links, keep_going, force):
+        for number, _, error in self._extract(infos, path, follow_links, keep_going, force, collisions):
             if error is not None:
                 failures.append(ExtractFailure(self._by_number[number], error))
         return failures
 
-    def _extract(self, infos, path, follow_links, keep_going, force):
+    def _extract(self, infos, path, follow_links, keep_going, force, collisions):
         request = _quarrow.ExtractRequest()
         request.folder = os.fsencode(os.getcwd() if path is None else os.fspath(path))
         request.numbers = [info.number for info in infos]
         request.follow_links = follow_links
         request.keep_going = keep_going
         request.force = force
-        return self._reading().extract(request)
+        request.collisions = collisions
+        results, self.notes = self._reading().extract(request)
+        return results
 
-    def testvdk(self):
+    def testvdk(self, *, threads=None):
         """Every problem `vdk test` reports, as Problem objects (empty for a sound
-        archive). The format has no checksums: this checks the structure."""
+        archive), checked on `threads` threads (default: one a core). The format
+        has no checksums: this checks the structure."""
         native = self._reading()
         names = {info.number: info.filename for info in self._infos}
         return [Problem(number, names[number], kind, detail)
-                for number, kind, detail in native.test([info.number for info in self._infos])]
+                for number, kind, detail in native.test([info.number for info in self._infos], _threads(threads))]
 
     # Writing
 

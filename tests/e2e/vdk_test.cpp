@@ -176,6 +176,26 @@ TEST_F(Vdk, AbsentEntriesShowTheirListLineAndNoOffset) {
     EXPECT_EQ(rows[0]["offset"], 0xFFFFFFFFu);  // what the table holds
 }
 
+// A Mac shareware entry is named by its first bytes; an absent one has none, and
+// once stopped the listing half-way ("Entry 1 holds no data", the JSON cut short).
+TEST_F(Vdk, AbsentMacEntriesAreListedByNumber) {
+    folder.Write("in.vdk", ToString(BuildMacArchive({MacEntry::Of(ToBytes("first")), MacEntry::Absent(),
+                                                     MacEntry::Of(Bytes{0, 1, 0, 1, 9})})));
+    auto run = Run({"list", "--all", "in.vdk"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "entry  method  packed  size  path\n"
+              "    0  stored       5     5  0.xxx\n"
+              "    1  absent       -     -  1.xxx\n"
+              "    2  stored       5     5  2.snd\n"
+              "Mac shareware archive: 3 entries, 2 files, 10 bytes, 10 packed, ratio 100.0%\n");
+    run = Run({"list", "--all", "--format", "json", "in.vdk"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Json rows = Json::parse(run.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1]["method"], "absent");
+}
+
 TEST_F(Vdk, TheNameListUsedIsSaidOnceWithAnyMismatch) {
     WriteMixed();
     struct Case {

@@ -34,5 +34,5 @@ def test_problems_and_failures_have_failing_statuses(tmp_path):
     vdk = run_vdk("test", "-q", "-n", built.names, damaged, check=False)
     assert tested.returncode == 1 and tested.stdout.splitlines()[:-1] == vdk.stdout.splitlines()[:-1]
     missing = run("-l", tmp_path / "no-such.vdk")
-    assert missing.returncode == 2 and missing.stderr.startswith(b"python3 -m quarrow: Cannot open file")
+    assert missing.returncode == 2 and missing.stderr.startswith(b"python3 -m quarrow: cannot open archive ")
     assert run("-x").returncode == 2  # argparse's usage error

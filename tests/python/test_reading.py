@@ -135,7 +135,7 @@ def test_what_cannot_be_read_raises_its_exception(tmp_path):
     with pytest.raises(quarrow.BadArchive, match="not a .vdk archive") as raised:
         quarrow.VdkFile(text)
     assert raised.value.kind == "ERangeError"
-    with pytest.raises(quarrow.OpenError, match="Cannot open file") as raised:
+    with pytest.raises(quarrow.OpenError, match="cannot open archive .*no-such.vdk") as raised:
         quarrow.VdkFile(tmp_path / "no-such.vdk")
     assert isinstance(raised.value, OSError) and isinstance(raised.value, quarrow.Error)
 
