@@ -89,14 +89,16 @@ def test_the_listed_entries_are_what_is_taken(page, downloads, tmp_path):
 def test_stop_leaves_no_file_half_written(page, tmp_path):
     # Large entries of noise, so that the job is still running when Stop is pressed.
     rng = random.Random(2)
-    files = {f"big{i}.bin": rng.randbytes(24 << 20) for i in range(4)}
+    files = {f"big{i}.bin": rng.randbytes(16 << 20) for i in range(8)}
     digests = {name: hashlib.sha256(data).hexdigest() for name, data in files.items()}
     archive, names = packed(tmp_path, files)
     open_in(page, archive, names)
     page.private_folder("stopped")
     page.driver.find_element(By.ID, "extract").click()
+    # Stopped as soon as bytes flow: the worker reads two entries ahead of the page,
+    # so a stop later than that may find every entry's bytes already there.
     page.wait_for(lambda: page.driver.execute_script(
-        "const p = document.getElementById('progress'); return !p.hidden && p.value > (24 << 20);"))
+        "const p = document.getElementById('progress'); return !p.hidden && p.value > 0;"))
     page.driver.find_element(By.ID, "stop").click()
     page.wait_for_status(lambda text: text == "Stopped.")
     left = page.private_tree("stopped", digests=True)

@@ -12,20 +12,42 @@ namespace {
 
 using emscripten::val;
 
+// The one rule by which the library's text (names, details, messages, notes)
+// becomes JavaScript text: each byte that is no UTF-8 becomes U+FFFD, as vdk's JSON
+// writes it, and nothing else changes (a leading byte order mark stays: embind's own
+// conversion drops it from text longer than 16 bytes).
+val JsText(const std::string& text) {
+    static const val decoder = [] {
+        val options = val::object();
+        options.set("ignoreBOM", true);
+        return val::global("TextDecoder").new_(val("utf-8"), options);
+    }();
+    const std::string valid = ReplaceInvalidUtf8(text);
+    return decoder.call<val>(
+        "decode",
+        val(emscripten::typed_memory_view(valid.size(), reinterpret_cast<const std::uint8_t*>(valid.data()))));
+}
+
 val ErrorOf(const std::string& kind, const std::string& message) {
     val error = val::object();
     error.set("kind", kind);
-    error.set("message", message);
+    error.set("message", JsText(message));
     val answer = val::object();
     answer.set("error", error);
     return answer;
 }
+
+val Strings(const std::vector<std::string>& texts);
 
 // Runs `call`, turning a failure of the library (or of memory) into an error answer.
 template <class Call>
 val Answering(Call&& call) {
     try {
         return call();
+    } catch (const NothingToPack& nothing) {
+        val answer = ErrorOf(nothing.KindName(), nothing.Message());
+        answer["error"].set("notes", Strings(nothing.Notes()));
+        return answer;
     } catch (const Failure& failure) {
         return ErrorOf(failure.KindName(), failure.Message());
     } catch (const std::bad_alloc&) {
@@ -68,7 +90,19 @@ private:
 
 val Strings(const std::vector<std::string>& texts) {
     val array = val::array();
-    for (const std::string& text : texts) array.call<void>("push", ReplaceInvalidUtf8(text));
+    for (const std::string& text : texts) array.call<void>("push", JsText(text));
+    return array;
+}
+
+// Messages as {error, text}: vdk's errors and notes, in their order.
+val Messages(const std::vector<ExtractMessage>& messages) {
+    val array = val::array();
+    for (const ExtractMessage& message : messages) {
+        val item = val::object();
+        item.set("error", message.Error);
+        item.set("text", JsText(message.Text));
+        array.call<void>("push", item);
+    }
     return array;
 }
 
@@ -90,15 +124,17 @@ public:
 
 class Archive {
 public:
-    // `name`: what messages call the archive; `names`: a Uint8Array, or null for none.
-    Archive(const std::string& path, const std::string& name, val names, const std::string& encoding) {
+    // `name`: what messages call the archive; `names`: a Uint8Array, or null for none;
+    // `namesName`: what notes call the list.
+    Archive(const std::string& path, const std::string& name, val names, const std::string& namesName,
+            const std::string& encoding) {
         std::optional<std::string> list;
         if (!names.isNull() && !names.isUndefined()) {
             const std::vector<std::uint8_t> bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(names);
             list.emplace(bytes.begin(), bytes.end());
         }
         opened_ = Answering([&] {
-            archive_ = std::make_unique<WebArchive>(path, name, std::move(list), encoding);
+            archive_ = std::make_unique<WebArchive>(path, name, std::move(list), namesName, encoding);
             return val(true);
         });
     }
@@ -108,7 +144,8 @@ public:
 
     val Info() const {
         return Answering([&] {
-            const quarrow::Archive& archive = archive_->Opened();
+            OpenedArchive& opened = archive_->Opened();
+            const quarrow::Archive& archive = opened.Archive();
             val info = val::object();
             info.set("edition", std::string(EditionKey(archive.Edition())));
             info.set("edition_name", std::string(EditionName(archive.Edition())));
@@ -125,7 +162,9 @@ public:
             info.set("size", size);
             info.set("packed", packed);
             info.set("name_list_lines",
-                     archive_->HasNameList() ? val(static_cast<double>(archive_->NameListLines())) : val::null());
+                     opened.HasNameList() ? val(static_cast<double>(opened.NameListLines())) : val::null());
+            const std::optional<std::string> note = opened.NameListNote("", true);
+            info.set("name_list_note", note ? JsText(*note) : val::null());
             return info;
         });
     }
@@ -138,7 +177,7 @@ public:
             for (const ListedEntry& entry : archive_->Entries()) {
                 val row = val::object();
                 row.set("entry", entry.Info.Number);
-                row.set("name", ReplaceInvalidUtf8(entry.Name));
+                row.set("name", JsText(entry.Name));
                 if (!IsValidUtf8(entry.Name)) row.set("name_bytes", Bytes(entry.NameBytes));
                 row.set("size", static_cast<double>(entry.Info.Size));
                 row.set("packed", static_cast<double>(entry.Info.Packed));
@@ -157,12 +196,17 @@ public:
         return Answering([&] { return Bytes(archive_->ReadStart(number, static_cast<std::size_t>(n))); });
     }
 
-    // The numbers of the entries whose listed path the pattern matches.
-    val Select(const std::string& pattern, bool caseSensitive) const {
+    // The numbers of the present entries that vdk's select arguments take (path
+    // patterns, #N, #N-M), in table order; an EBadArgument error for one that is none.
+    val Select(val patterns, bool caseSensitive) const {
         return Answering([&] {
+            std::vector<std::string> texts;
+            for (std::size_t i = 0, n = patterns["length"].as<std::size_t>(); i < n; ++i)
+                texts.push_back(patterns[i].as<std::string>());
+            Selection selection(texts, {}, caseSensitive);
             val numbers = val::array();
             for (const ListedEntry& entry : archive_->Entries())
-                if (GlobMatch(pattern, entry.Name, caseSensitive)) numbers.call<void>("push", entry.Info.Number);
+                if (selection.Selects(entry.Info.Number, entry.Name)) numbers.call<void>("push", entry.Info.Number);
             return numbers;
         });
     }
@@ -185,41 +229,38 @@ public:
         });
     }
 
-    // Where an extraction of the entries `numbers` writes each, by the collision rule
-    // "warn" or "rename": {targets: [{entry, path, components, collidesWith, caseOnly,
-    // renamed}], left: [{entry, name, why}]}; collidesWith is null where the path
-    // meets no earlier one.
+    // vdk extract's plan for the entries `numbers` by the collision rule "warn" or
+    // "rename", with paths as the browser writes them: {targets: [{entry, name,
+    // size, path, components, notWritten}], messages: [{error, text}]}. notWritten
+    // begins what is said of an entry that the browser fails to write.
     val Plan(val numbers, const std::string& collisions) const {
         return Answering([&] {
-            std::vector<std::pair<const ListedEntry*, std::string>> left;
-            const auto targets =
-                archive_->Plan(emscripten::convertJSArrayToNumberVector<std::uint32_t>(numbers),
-                               collisions == "rename" ? CollisionMode::Rename : CollisionMode::Warn, left);
+            ExtractOptions options;
+            if (collisions == "rename") options.Collisions = CollisionMode::Rename;
+            else if (collisions == "warn") options.Collisions = CollisionMode::Warn;
+            else Raise<EBadArgument>("collisions: warn or rename, not " + collisions);
+            options.UnicodePaths = true;
+            std::vector<ListedEntry> entries;
+            for (std::uint32_t number : emscripten::convertJSArrayToNumberVector<std::uint32_t>(numbers))
+                entries.push_back(archive_->Opened().Find(number));
+            std::sort(entries.begin(), entries.end(),
+                      [](const ListedEntry& a, const ListedEntry& b) { return a.Info.Number < b.Info.Number; });
+            const ExtractionPlan plan = PlanExtraction(archive_->Opened(), entries, options);
+            val targets = val::array();
+            for (const ExtractItem& item : plan.Items) {
+                if (item.Refused) continue;
+                val target = val::object();
+                target.set("entry", item.Entry->Info.Number);
+                target.set("name", JsText(item.Entry->Name));
+                target.set("size", static_cast<double>(item.Entry->Info.Size));
+                target.set("path", JsText(item.Target.Path));
+                target.set("components", Strings(item.Target.Components));
+                target.set("notWritten", JsText(EntryLabel(item.Entry->Info.Number, item.Entry->Name) + ": not written: "));
+                targets.call<void>("push", target);
+            }
             val answer = val::object();
-            val planned = val::array();
-            for (const auto& [entry, target] : targets) {
-                val item = val::object();
-                item.set("entry", entry->Info.Number);
-                item.set("name", ReplaceInvalidUtf8(entry->Name));
-                item.set("size", static_cast<double>(entry->Info.Size));
-                item.set("path", ReplaceInvalidUtf8(target.path));
-                item.set("components", Strings(target.components));
-                item.set("collidesWith",
-                         target.collidesWith == PlannedPath::None ? val::null() : val(target.collidesWith));
-                item.set("caseOnly", target.caseOnly);
-                item.set("renamed", target.renamed);
-                planned.call<void>("push", item);
-            }
-            val skipped = val::array();
-            for (const auto& [entry, why] : left) {
-                val item = val::object();
-                item.set("entry", entry->Info.Number);
-                item.set("name", ReplaceInvalidUtf8(entry->Name));
-                item.set("why", why);
-                skipped.call<void>("push", item);
-            }
-            answer.set("targets", planned);
-            answer.set("left", skipped);
+            answer.set("targets", targets);
+            answer.set("messages", Messages(plan.Messages));
             return answer;
         });
     }
@@ -227,16 +268,21 @@ public:
     // The problems of vdk test for entries()[from, to), in table order.
     val TestEntries(double from, double to) {
         return Answering([&] {
-            const std::vector<FoundProblem> found =
-                archive_->TestEntries(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+            const std::vector<ListedEntry>& entries = archive_->Entries();
+            const auto last = std::min(static_cast<std::size_t>(to), entries.size());
+            OpenedArchive& opened = archive_->Opened();
+            ReaderPool::Borrowed reader = opened.Readers().Borrow();
             val problems = val::array();
-            for (const FoundProblem& problem : found) {
-                val item = val::object();
-                item.set("entry", problem.entry);
-                item.set("name", ReplaceInvalidUtf8(problem.path));
-                item.set("kind", problem.kind);
-                item.set("detail", problem.detail);
-                problems.call<void>("push", item);
+            for (auto k = static_cast<std::size_t>(from); k < last; ++k) {
+                const ListedEntry& entry = entries[k];
+                for (const EntryProblem& problem : CheckEntry(*reader, entry, opened.Extents())) {
+                    val item = val::object();
+                    item.set("entry", entry.Info.Number);
+                    item.set("name", JsText(entry.Name));
+                    item.set("kind", problem.Kind);
+                    item.set("detail", JsText(problem.Detail));
+                    problems.call<void>("push", item);
+                }
             }
             return problems;
         });
@@ -321,7 +367,8 @@ EMSCRIPTEN_BINDINGS(vdk_core) {
     emscripten::function("pack", &quarrow::web::Pack);
     using quarrow::web::Archive;
     emscripten::class_<Archive>("Archive")
-        .constructor<const std::string&, const std::string&, emscripten::val, const std::string&>()
+        .constructor<const std::string&, const std::string&, emscripten::val, const std::string&,
+                     const std::string&>()
         .function("opened", &Archive::Opened)
         .function("info", &Archive::Info)
         .function("entries", &Archive::Entries)

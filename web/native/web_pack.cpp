@@ -29,11 +29,7 @@ WebPackResult PackInWorker(const WebPackRequest& request) {
         std::ofstream(result.madeList, std::ios::binary) << NameListForFolder(request.folder).Text();
         options.ListPath = result.madeList;
     }
-    PackPlan plan = PlanEntries(options);
-    for (std::string& note : LeftOutNotes(options, plan)) plan.Notes.push_back(std::move(note));
-    std::size_t present = 0;
-    for (const PlannedEntry& entry : plan.Entries) present += entry.Present;
-    if (present == 0) Raise<EPackError>("no file to pack in " + request.folder + ": no archive written");
+    PackPlan plan = PlanPack(options);
     // The summary's notes are the plan's and the writing's.
     result.summary = WriteArchive(options, plan);
     result.notes = result.summary.Notes;

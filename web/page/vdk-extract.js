@@ -5,23 +5,12 @@
 // them.
 import { Zip, ZipPassThrough } from "./fflate.js";
 
-function label(item) {
-  return "#" + item.entry + " " + item.name;
-}
-
-// vdk extract's notes for a plan: the entries left out, and the paths that meet.
-export function planNotes({ targets, left }) {
-  const errors = left.map((item) => label(item) + ": " + item.why + "; not written");
-  const notes = [];
-  for (const target of targets) {
-    if (target.collidesWith === null) continue;
-    const earlier = "entry #" + target.collidesWith;
-    const text = label(target) + (target.caseOnly ? ": differs from " + earlier + " in case only" : ": the same file as " + earlier);
-    if (target.renamed) notes.push(text + ": written as " + target.path);
-    else if (!target.caseOnly) notes.push(text + ": written over it");
-    else notes.push(text + ": both written (on a case-blind file system the later would replace it)");
-  }
-  return { errors, notes };
+// vdk extract's errors and notes for a plan, as the library words them.
+export function planNotes({ messages }) {
+  return {
+    errors: messages.filter((message) => message.error).map((message) => message.text),
+    notes: messages.filter((message) => !message.error).map((message) => message.text),
+  };
 }
 
 // The targets that end up in the output: of those sharing one exact path only the
@@ -100,7 +89,7 @@ export async function extractInto(root, plan, feedOf, { onProgress } = {}) {
       if (writable) await writable.abort().catch(() => {});
       if (fresh) await folder.removeEntry(name).catch(() => {});
       if (isAbort(failure)) throw failure;
-      errors.push(label(target) + ": not written: " + (failure.message || failure));
+      errors.push(target.notWritten + (failure.message || failure));
     }
   }
   return { written, notes, errors };

@@ -32,7 +32,7 @@ const operations = {
     FS.mount(workerFs(Module), { files: [file] }, "/in");
     mounted = true;
     const list = names ? readWhole(names) : null;
-    archive = new Module.Archive("/in/" + file.name, file.name, list, nameEncoding || "");
+    archive = new Module.Archive("/in/" + file.name, file.name, list, names ? names.name || "" : "", nameEncoding || "");
     const opened = archive.opened();
     if (opened !== true) {
       archive.delete();
@@ -54,7 +54,7 @@ const operations = {
   // The worker's WebAssembly memory: it only grows, so this is the most it has held.
   memory: (Module) => Module.HEAPU8.length,
   entries: () => rows,
-  select: (Module, { pattern, caseSensitive }) => archive.select(pattern, !!caseSensitive),
+  select: (Module, { patterns, caseSensitive }) => archive.select(patterns, !!caseSensitive),
   read: (Module, { entry, length }) => (length === undefined ? archive.read(entry) : archive.readStart(entry, length)),
   // The entry a piece at a time: each piece goes to the page as it is made, so the
   // worker never holds more than one.

@@ -153,9 +153,6 @@ export class VdkArchive {
   }
 
   async _plan(selection, collisions) {
-    if (collisions !== "warn" && collisions !== "rename") {
-      throw new VdkError({ kind: "EArgument", message: "collisions: warn or rename, not " + collisions });
-    }
     const present = new Set(this._rows.map((row) => row.entry));
     const numbers = selection ? [...new Set(selection)].filter((n) => present.has(n)).sort((a, b) => a - b) : [...present];
     return this._call("plan", { numbers, collisions });
@@ -178,20 +175,7 @@ export class VdkArchive {
   // caseSensitive) or "#N" / "#N-M". Rejects with a VdkError for a "#" that is no
   // number or range, in vdk's words.
   async select(pattern, { caseSensitive = false } = {}) {
-    const numbers = /^#(\d+)(?:-(\d+))?$/.exec(pattern);
-    if (pattern.startsWith("#") && pattern.length > 1) {
-      if (!numbers) {
-        throw new VdkError({
-          kind: "ESelect",
-          message: pattern + ": '#' begins an entry number or a range (#5, #10-20); for a name that begins with '#', write [#]" + pattern.slice(1),
-        });
-      }
-      const first = Number(numbers[1]);
-      const last = numbers[2] === undefined ? first : Number(numbers[2]);
-      if (first > last) throw new VdkError({ kind: "ESelect", message: pattern + ": a range runs upwards (#" + last + "-" + first + ")" });
-      return this._rows.filter((row) => row.entry >= first && row.entry <= last).map((row) => row.entry);
-    }
-    return this._call("select", { pattern, caseSensitive });
+    return this._call("select", { patterns: [pattern], caseSensitive });
   }
 
   // The bytes of WebAssembly memory the worker holds (the most it has held: it never
