@@ -21,8 +21,9 @@
 
 namespace quarrow {
 
-// The no-entry marker of demo and PC tables.
-inline constexpr std::uint32_t NoEntryMarker = 0xFFFFFFFF;
+// No entry: the marker that demo and PC tables hold for an entry without data, and
+// what the library gives wherever an entry number is asked for and there is none.
+inline constexpr std::uint32_t NoEntry = 0xFFFFFFFF;
 
 enum class EntryMethod : std::uint8_t {
     Absent,  // holds no data
@@ -93,10 +94,20 @@ public:
 
     const ArchiveSource& Source() const noexcept;
 
+    // What readers walk by, each O(1) or O(log n) but for the marker scan of a span.
+    // The last present entry before `entry`, or NoEntry.
+    std::uint32_t PreviousPresent(std::uint32_t entry) const noexcept;
+    // A present Mac entry's length: the next slot minus its own, negative where that
+    // lies below it.
+    std::int32_t MacLength(std::uint32_t entry) const noexcept;
+    // A present demo or PC entry's input span: the bytes from its offset to the next
+    // slot that holds one (or the archive's size), modulo 2^32.
+    std::uint32_t InputSpan(std::uint32_t entry) const noexcept;
+
+    // The table as read (opaque: the library's own).
     struct Table;
 
 private:
-    friend class EntryReader;
     Archive(std::unique_ptr<ArchiveSource> source, std::unique_ptr<const Table> table);
 
     std::unique_ptr<ArchiveSource> source_;

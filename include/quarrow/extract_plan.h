@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "quarrow/archive.h"
+
 namespace quarrow {
 
 enum class CollisionMode { Warn, Rename, Error };
@@ -21,13 +23,12 @@ struct PlanOptions {
 struct PlannedPath {
     std::string Path;                     // below the output folder, "/" between folders
     std::vector<std::string> Components;  // the path split, as the output folder takes it
-    std::uint32_t CollidesWith = None;    // the earlier entry that the path (or its case) meets
+    std::uint32_t CollidesWith = NoEntry;    // the earlier entry that the path (or its case) meets
     bool CaseOnly = false;                // it differs from that entry's path in case alone
     bool Renamed = false;                 // given " (N)" to keep clear of it
     // The same file as an earlier entry's, a folder that holds one, or below one
     // (case-blind): written only after the earlier entries, as one thread would.
     bool AfterEarlier = false;
-    static constexpr std::uint32_t None = 0xFFFFFFFF;
 };
 
 // `paths[k]` is entry `numbers[k]`'s listed path (with "/" or the system's

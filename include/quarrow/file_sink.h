@@ -9,8 +9,6 @@
 
 namespace quarrow {
 
-class FileStream;
-
 class FileSink : public ByteSink {
 public:
     // Creates the file or empties an existing one. Raises EFCreateError
@@ -27,20 +25,22 @@ public:
     // Lets the system copy between the files where it can.
     void CopyFrom(const ArchiveSource& source, std::uint64_t offset, std::uint64_t n) override;
 
-    std::uint64_t Written() const noexcept { return written_; }
     const std::string& Path() const noexcept { return path_; }
     void Close() noexcept;
 
+    // The open file (the library's own; opaque here).
+    struct Handle;
+
 protected:
     // A file that is already open; `path` names it in messages.
-    FileSink(std::unique_ptr<FileStream> file, std::string path);
-    FileStream* Stream() const noexcept { return file_.get(); }
-    std::unique_ptr<FileStream> ReleaseStream() noexcept;
+    FileSink(std::unique_ptr<Handle> file, std::string path);
+    Handle* File() const noexcept { return file_.get(); }
+    std::unique_ptr<Handle> ReleaseFile() noexcept;
     // Raised for a write or copy that fails or falls short.
     [[noreturn]] virtual void RaiseWriteError() const;
 
 private:
-    std::unique_ptr<FileStream> file_;
+    std::unique_ptr<Handle> file_;
     std::string path_;
     std::uint64_t written_ = 0;
 };

@@ -19,8 +19,6 @@
 
 namespace quarrow {
 
-class FolderHandle;
-
 struct OutputFolderOptions {
     bool FollowLinks = false;   // follow symbolic links met inside the folder
     bool NamesAreUtf8 = false;  // Windows: paths are UTF-8, not the system's code page
@@ -40,13 +38,16 @@ public:
     // when that fails; the temporary file is gone then too.
     void Commit();
 
+    // The folder that holds it (the library's own; opaque here).
+    struct Holder;
+
 private:
     friend class OutputFolder;
-    PendingFile(std::shared_ptr<const FolderHandle> folder, std::unique_ptr<FileStream> file, std::string temporaryName,
+    PendingFile(std::shared_ptr<const Holder> folder, std::unique_ptr<Handle> file, std::string temporaryName,
                 std::string finalName, std::string path);
     [[noreturn]] void RaiseWriteError() const override;
 
-    std::shared_ptr<const FolderHandle> folder_;
+    std::shared_ptr<const Holder> folder_;
     std::string temporaryName_;
     std::string finalName_;
     bool committed_ = false;
@@ -84,16 +85,16 @@ public:
 private:
     // The folder that holds the last component; null where it does not exist and
     // `create` is false. Raises as Begin.
-    std::shared_ptr<const FolderHandle> HolderOf(const std::vector<std::string>& components, bool create);
+    std::shared_ptr<const PendingFile::Holder> HolderOf(const std::vector<std::string>& components, bool create);
     // Begin, with the file's path for messages.
     std::unique_ptr<PendingFile> Start(const std::vector<std::string>& components, const std::string& path);
 
     std::string path_;
     OutputFolderOptions options_;
-    std::shared_ptr<const FolderHandle> root_;
+    std::shared_ptr<const PendingFile::Holder> root_;
     // The folders reached lately stay open (a few dozen at most), so that entries
     // spread over a handful of folders cost no walk each.
-    std::map<std::vector<std::string>, std::shared_ptr<const FolderHandle>> open_;
+    std::map<std::vector<std::string>, std::shared_ptr<const PendingFile::Holder>> open_;
     std::mutex walking_;  // over open_: files are begun from several threads
 };
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "quarrow/archive.h"
 #include "quarrow/edition.h"
 #include "quarrow/failure.h"
 #include "quarrow/lz_encoder.h"
@@ -47,9 +48,6 @@ struct PackOptions {
     bool BaseChecked = false;
 };
 
-// No entry of the base archive.
-inline constexpr std::uint32_t NoBaseEntry = 0xFFFFFFFF;
-
 struct PlannedEntry {
     bool Present = false;
     std::string Source;  // the file in the input folder; empty: the base entry
@@ -57,7 +55,7 @@ struct PlannedEntry {
     // bytes alone give exactly its contents, and, when Source is set too, only
     // where they are the file's; decoded and encoded again where Source is empty
     // and they do not.
-    std::uint32_t Base = NoBaseEntry;
+    std::uint32_t Base = NoEntry;
 };
 
 struct PackPlan {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "quarrow/archive.h"
+
 namespace quarrow {
 
 class Archive;
@@ -30,9 +32,9 @@ public:
     // The end of entry i's room (an offset in the archive).
     std::uint64_t End(std::uint32_t entry) const;
     // A present entry that starts at the same offset as entry i and holds bytes there,
-    // or 0xFFFFFFFF.
+    // or NoEntry.
     std::uint32_t SameStart(std::uint32_t entry) const;
-    // The present entry whose room starts at End(i), or 0xFFFFFFFF.
+    // The present entry whose room starts at End(i), or NoEntry.
     std::uint32_t Next(std::uint32_t entry) const;
     // The bytes of the archive the entry takes: info.Packed, and for a compressed
     // entry no more than its room, where its stream must end (an absent entry's
@@ -41,14 +43,12 @@ public:
 
     // Another entry that shares bytes with this one: one that starts where it does,
     // or the next one, where a stored or Mac entry's bytes run into it (where a
-    // compressed stream ends only decoding tells). Other is None when there is none.
+    // compressed stream ends only decoding tells). Other is NoEntry when there is none.
     struct Overlap {
-        std::uint32_t Other = 0xFFFFFFFF;
+        std::uint32_t Other = NoEntry;
         bool SameStart = false;
     };
     Overlap OverlapOf(const EntryInfo& entry) const;
-
-    static constexpr std::uint32_t None = 0xFFFFFFFF;
 
 private:
     struct Start {

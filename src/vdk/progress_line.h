@@ -20,7 +20,6 @@ public:
     ~ProgressLine();
 
     void Advance(std::uint64_t bytes);
-    void EntryDone() { ++entriesDone_; }
     // Brings the counts up to these totals so far (work done on other threads).
     void Reach(std::uint64_t bytes, std::uint64_t entries) {
         entriesDone_ = entries;

@@ -21,7 +21,7 @@ constexpr std::uint32_t kCheckedEntries = 1 << 16;
 
 void CheckEntry(const Archive& archive, std::uint32_t i) {
     if (archive.Edition() == Edition::EditionMacShareware) return;
-    bool rule = archive.Slot(i) != NoEntryMarker && archive.Slot(i + 1) - archive.Slot(i) >= 4;
+    bool rule = archive.Slot(i) != NoEntry && archive.Slot(i + 1) - archive.Slot(i) >= 4;
     FUZZ_CHECK(archive.IsPresent(i) == rule);
 }
 

@@ -21,7 +21,7 @@ using testing::BigEndianWords;
 using testing::LittleEndianWords;
 using Slots = std::vector<std::uint32_t>;
 using Flags = std::vector<std::uint8_t>;
-constexpr std::uint32_t kNoEntry = NoEntryMarker;
+constexpr std::uint32_t kNoEntry = NoEntry;
 
 // The whole index, every slot and flag spelled out, as the format describes it.
 struct SpelledIndex {

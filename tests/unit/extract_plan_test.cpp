@@ -17,7 +17,7 @@ struct PlanCase {
 };
 
 TEST(ExtractPlan, PathsAndCollisions) {
-    constexpr std::uint32_t None = PlannedPath::None;
+    constexpr std::uint32_t None = NoEntry;
     const PlanOptions rename{false, false, CollisionMode::Rename};
     const std::vector<PlanCase> cases = {
         {"as listed", {}, {"a/b.txt", "/abs/c.txt", "d"}, {"a/b.txt", "abs/c.txt", "d"}, {None, None, None}, "000"},

@@ -48,6 +48,9 @@ std::uint32_t Archive::NextPresent(std::uint32_t entry) const noexcept { return 
 std::uint32_t Archive::Slot(std::uint32_t index) const noexcept { return table_->Slot(index); }
 std::uint64_t Archive::Size() const noexcept { return source_->Size(); }
 const ArchiveSource& Archive::Source() const noexcept { return *source_; }
+std::uint32_t Archive::PreviousPresent(std::uint32_t entry) const noexcept { return table_->PreviousPresent(entry); }
+std::int32_t Archive::MacLength(std::uint32_t entry) const noexcept { return table_->MacLength(entry); }
+std::uint32_t Archive::InputSpan(std::uint32_t entry) const noexcept { return quarrow::InputSpan(*table_, entry); }
 
 std::optional<std::uint64_t> Archive::BytesAt(const EntryInfo& info) const {
     if (info.Truncated || info.NegativeLength) return std::nullopt;
@@ -78,7 +81,7 @@ EntryInfo Archive::Entry(std::uint32_t entry) const {
     info.Size = header.unpackedSize;
     if (header.compressed) {
         info.Method = EntryMethod::Lz;
-        info.Span = InputSpan(*table_, entry);
+        info.Span = quarrow::InputSpan(*table_, entry);
         // A span of 2 GiB or more runs past the next entry (a marker or a lower
         // offset follows): the entry reaches to the archive's end.
         const std::uint64_t extent = info.Span >= layout::kUnboundedSpan ? held : info.Span;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/layout.h"
+#include "quarrow/archive.h"
 #include "quarrow/failure.h"
 
 namespace quarrow {
@@ -113,7 +114,7 @@ std::uint32_t EntryIndex::PreviousPresent(std::uint32_t entry) const noexcept {
     entry = std::min<std::uint32_t>(entry, static_cast<std::uint32_t>(ExplicitPresent.size()));
     while (entry-- > 0)
         if (ExplicitPresent[entry]) return entry;
-    return kNoPrevious;
+    return NoEntry;
 }
 
 void MarkPresentPcEntries(EntryIndex& index) {
@@ -122,7 +123,7 @@ void MarkPresentPcEntries(EntryIndex& index) {
     index.PresentCount = 0;
     for (std::uint32_t i = 0; i < held; ++i) {
         std::uint32_t offset = index.ExplicitSlots[i];
-        bool present = offset != layout::kNoEntry && index.Slot(i + 1) - offset >= layout::kEntryHeaderSize;
+        bool present = offset != NoEntry && index.Slot(i + 1) - offset >= layout::kEntryHeaderSize;
         index.ExplicitPresent[i] = present;
         index.PresentCount += present;
     }

@@ -34,9 +34,8 @@ struct Archive::Table {
         return static_cast<std::int32_t>(Slot(entry + 1) - Slot(entry));
     }
     std::uint32_t NextPresent(std::uint32_t entry) const noexcept;
-    // The last present entry before `entry`, or kNoPrevious.
+    // The last present entry before `entry`, or NoEntry.
     std::uint32_t PreviousPresent(std::uint32_t entry) const noexcept;
-    static constexpr std::uint32_t kNoPrevious = 0xFFFFFFFF;
 };
 
 using EntryIndex = Archive::Table;

@@ -22,7 +22,6 @@ inline constexpr std::uint32_t kPcSharewareId = 25;
 inline constexpr std::uint32_t kMacRetailId = 24;
 inline constexpr std::uint32_t kMacSharewareId = 25;
 
-inline constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
 inline constexpr std::uint32_t kWordSize = 4;
 inline constexpr std::uint32_t kMacPairSize = 8;
 

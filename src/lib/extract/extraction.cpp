@@ -101,7 +101,7 @@ ExtractionPlan PlanExtraction(const OpenedArchive& archive, const std::vector<Li
     std::vector<PlannedPath> targets = PlanPaths(paths, numbers, pathRule);
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const PlannedPath& target = targets[k];
-        if (target.CollidesWith != PlannedPath::None) {
+        if (target.CollidesWith != NoEntry) {
             plan.Collided = true;
             const std::string earlier = "entry #" + std::to_string(target.CollidesWith);
             std::string text = Label(*kept[k]) + (target.CaseOnly ? ": differs from " + earlier + " in case only"

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "platform/folder_handle.h"
+#include "io/file_handles.h"
 #include "platform/paths.h"
 #include "quarrow/failure.h"
 
 namespace quarrow {
 
-PendingFile::PendingFile(std::shared_ptr<const FolderHandle> folder, std::unique_ptr<FileStream> file,
+PendingFile::PendingFile(std::shared_ptr<const Holder> folder, std::unique_ptr<Handle> file,
                          std::string temporaryName, std::string finalName, std::string path)
     : FileSink(std::move(file), std::move(path)), folder_(std::move(folder)), temporaryName_(std::move(temporaryName)),
       finalName_(std::move(finalName)) {}
@@ -16,11 +16,11 @@ PendingFile::PendingFile(std::shared_ptr<const FolderHandle> folder, std::unique
 PendingFile::~PendingFile() {
     if (committed_) return;
     Close();  // a file without a name vanishes here
-    if (!temporaryName_.empty()) folder_->Remove(temporaryName_);
+    if (!temporaryName_.empty()) folder_->Folder->Remove(temporaryName_);
 }
 
 void PendingFile::RaiseWriteError() const {
-    if (Stream() && Stream()->OutOfSpace()) Raise<EDiskFull>("Disk full writing " + Path());
+    if (File() && File()->Stream->OutOfSpace()) Raise<EDiskFull>("Disk full writing " + Path());
     FileSink::RaiseWriteError();
 }
 
@@ -28,40 +28,43 @@ void PendingFile::Extend(std::uint64_t n) {
     try {
         FileSink::Extend(n);
     } catch (const Failure&) {
-        if (Stream() && Stream()->OutOfSpace()) Raise<EDiskFull>("Disk full writing " + Path());
+        if (File() && File()->Stream->OutOfSpace()) Raise<EDiskFull>("Disk full writing " + Path());
         throw;
     }
 }
 
 void PendingFile::Commit() {
     committed_ = true;  // from here on the folder handle owns what is left
-    if (!folder_->Publish(ReleaseStream(), temporaryName_, finalName_)) {
-        if (folder_->KindOf(finalName_) == FolderHandle::Kind::Folder)
+    std::unique_ptr<Handle> file = ReleaseFile();
+    if (!folder_->Folder->Publish(std::move(file->Stream), temporaryName_, finalName_)) {
+        if (folder_->Folder->KindOf(finalName_) == FolderHandle::Kind::Folder)
             Raise<EFCreateError>("Cannot create file " + Path() + ": a folder of that name is there");
         Raise<EFCreateError>("Cannot create file " + Path());
     }
 }
 
 OutputFolder::OutputFolder(const std::string& path, OutputFolderOptions options)
-    : path_(path), options_(options), root_(FolderHandle::OpenOrCreate(path, options.NamesAreUtf8)) {}
+    : path_(path), options_(options),
+      root_(std::make_shared<PendingFile::Holder>(PendingFile::Holder{FolderHandle::OpenOrCreate(path, options.NamesAreUtf8)})) {}
 
 OutputFolder::~OutputFolder() = default;
 
-std::shared_ptr<const FolderHandle> OutputFolder::HolderOf(const std::vector<std::string>& components, bool create) {
+std::shared_ptr<const PendingFile::Holder> OutputFolder::HolderOf(const std::vector<std::string>& components, bool create) {
     constexpr std::size_t kOpenFolders = 64;
     std::vector<std::string> folders(components.begin(), components.end() - 1);
     if (folders.empty()) return root_;
     std::lock_guard<std::mutex> hold(walking_);
     if (auto found = open_.find(folders); found != open_.end()) return found->second;
-    std::shared_ptr<const FolderHandle> at = root_;
+    std::shared_ptr<const FolderHandle> at = root_->Folder;
     for (const std::string& name : folders) {
         std::shared_ptr<const FolderHandle> next = at->Child(name, create, options_.FollowLinks);
         if (!next) return nullptr;
         at = std::move(next);
     }
+    auto holder = std::make_shared<const PendingFile::Holder>(PendingFile::Holder{std::move(at)});
     if (open_.size() >= kOpenFolders) open_.clear();
-    open_.emplace(std::move(folders), at);
-    return at;
+    open_.emplace(std::move(folders), holder);
+    return holder;
 }
 
 OutputFolder::Existing OutputFolder::Probe(const std::string& relative) {
@@ -70,14 +73,14 @@ OutputFolder::Existing OutputFolder::Probe(const std::string& relative) {
 
 OutputFolder::Existing OutputFolder::Probe(const std::vector<std::string>& components) {
     if (components.empty()) return Existing::Folder;
-    std::shared_ptr<const FolderHandle> holder;
+    std::shared_ptr<const PendingFile::Holder> holder;
     try {
         holder = HolderOf(components, false);
     } catch (const Failure&) {
         return Existing::Blocked;
     }
     if (!holder) return Existing::Nothing;
-    switch (holder->KindOf(components.back())) {
+    switch (holder->Folder->KindOf(components.back())) {
     case FolderHandle::Kind::Missing: return Existing::Nothing;
     case FolderHandle::Kind::Folder: return Existing::Folder;
     default: return Existing::File;
@@ -94,9 +97,9 @@ std::unique_ptr<PendingFile> OutputFolder::Begin(const std::vector<std::string>&
 
 std::unique_ptr<PendingFile> OutputFolder::Start(const std::vector<std::string>& components, const std::string& path) {
     if (components.empty()) Raise<EFCreateError>("Cannot create file " + path);
-    std::shared_ptr<const FolderHandle> holder = HolderOf(components, true);
+    std::shared_ptr<const PendingFile::Holder> holder = HolderOf(components, true);
     std::string temporaryName;
-    std::unique_ptr<FileStream> file = holder->CreateTemporary(temporaryName);
+    auto file = std::make_unique<FileSink::Handle>(FileSink::Handle{holder->Folder->CreateTemporary(temporaryName)});
     return std::unique_ptr<PendingFile>(
         new PendingFile(holder, std::move(file), std::move(temporaryName), components.back(), path));
 }

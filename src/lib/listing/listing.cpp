@@ -96,7 +96,7 @@ void ArchiveListing::AddFacts(ListedEntry& listed, Overlaps overlaps) {
         if (!listed.Unwritable.empty()) listed.Flags.emplace_back("unwritable");
     }
     if (listed.Info.Truncated) listed.Flags.emplace_back("truncated");
-    if (overlaps == Overlaps::Find && Extents().OverlapOf(listed.Info).Other != EntryExtents::None)
+    if (overlaps == Overlaps::Find && Extents().OverlapOf(listed.Info).Other != NoEntry)
         listed.Flags.emplace_back("overlaps");
 }
 

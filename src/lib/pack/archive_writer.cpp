@@ -120,7 +120,7 @@ private:
         const PlannedEntry& entry = entries_[i];
         if (!entry.Present) return {};
         EntryBytes prepared;
-        if (entry.Base != NoBaseEntry && base_) {
+        if (entry.Base != NoEntry && base_) {
             if (auto bytes = base_->Copyable(entry.Base, options_.BaseChecked)) {
                 if (entry.Source.empty() || base_->SameAs(entry.Base, *FileStream::OpenRead(entry.Source))) {
                     prepared.copied = bytes;
@@ -161,7 +161,7 @@ private:
         if (!entry.Present) {
             // Absent: a Mac pair of size 0 at the next entry's offset, or the no-entry marker.
             if (mac_) PutWord(head_, slot, static_cast<std::uint32_t>(position_), true);
-            else PutWord(head_, slot, layout::kNoEntry, false);
+            else PutWord(head_, slot, NoEntry, false);
             return;
         }
         summary_.Present += 1;

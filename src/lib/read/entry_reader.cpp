@@ -5,8 +5,6 @@
 #include <map>
 
 #include "archive/entry_header.h"
-#include "archive/entry_index.h"
-#include "archive/input_span.h"
 #include "archive/layout.h"
 #include "decode/decompress.h"
 #include "quarrow/failure.h"
@@ -16,7 +14,7 @@
 namespace quarrow {
 namespace {
 
-constexpr std::uint32_t kNone = EntryIndex::kNoPrevious;
+constexpr std::uint32_t kNone = NoEntry;  // before the first present entry
 // The most stream bytes a decode takes past its span: its last group starts below it.
 constexpr std::uint64_t kLongestGroup = 17;
 
@@ -32,7 +30,7 @@ struct PcEntry {
 // Mac buffer change only in compressed, stored and Mac entries respectively, so
 // each keeps its own place. Places are present entries: "before entry e".
 struct EntryReader::State {
-    explicit State(const Archive& archive) : archive(archive), table(*archive.table_) {
+    explicit State(const Archive& archive) : archive(archive), table(archive) {
         cellsBefore[First()] = DecodeCells{};
         piecesBefore = macBefore = First();
     }
@@ -54,7 +52,7 @@ struct EntryReader::State {
                         std::optional<std::uint32_t> watch = std::nullopt) {
         ArchiveRangeSource source(archive.Source(), pc.dataStart);
         CountingSink discard;
-        return decoder.Decompress(source, sink ? *sink : discard, InputSpan(table, entry), pc.header.unpackedSize,
+        return decoder.Decompress(source, sink ? *sink : discard, table.InputSpan(entry), pc.header.unpackedSize,
                                   cells, watch);
     }
 
@@ -69,7 +67,7 @@ struct EntryReader::State {
     }
 
     const Archive& archive;
-    const EntryIndex& table;
+    const Archive& table;  // the table's walk: present entries, slots, lengths, spans
     Decoder decoder;
     StoredCopier copier;
 
@@ -189,7 +187,7 @@ std::uint64_t EntryReader::ReadWatched(std::uint32_t entry, ByteSink& sink, std:
 
     bool exact = known != state.cellsBefore.end();
     DecodeCells cells = exact ? known->second : DecodeCells{};
-    const std::uint32_t span = InputSpan(state.table, entry);
+    const std::uint32_t span = state.table.InputSpan(entry);
     if (!exact && pc.dataStart + span + kLongestGroup > archiveSize) {
         // The stream may run out, and the cells then supply bytes. Whether the output
         // depends on them is found out on the side before anything is written.

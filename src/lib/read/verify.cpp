@@ -55,7 +55,7 @@ std::size_t EntryExtents::Find(std::uint32_t entry) const {
 
 std::uint64_t EntryExtents::End(std::uint32_t entry) const {
     std::uint32_t next = Next(entry);
-    if (next != None) return archive_.Slot(next);
+    if (next != NoEntry) return archive_.Slot(next);
     return std::max<std::uint64_t>(archive_.Slot(entry), archiveSize_);
 }
 
@@ -64,19 +64,19 @@ std::uint32_t EntryExtents::Next(std::uint32_t entry) const {
     auto above = std::upper_bound(starts_.begin(), starts_.end(), offset,
                                   [](std::uint64_t value, const Start& start) { return value < start.Offset; });
     std::size_t at = Holding(static_cast<std::size_t>(above - starts_.begin()));
-    return at < starts_.size() ? starts_[at].Entry : None;
+    return at < starts_.size() ? starts_[at].Entry : NoEntry;
 }
 
 std::uint32_t EntryExtents::SameStart(std::uint32_t entry) const {
     const std::size_t self = Find(entry);
-    if (self >= starts_.size() || !starts_[self].HoldsBytes) return None;
+    if (self >= starts_.size() || !starts_[self].HoldsBytes) return NoEntry;
     const std::uint64_t offset = starts_[self].Offset;
     auto group = std::lower_bound(starts_.begin(), starts_.end(), offset,
                                   [](const Start& start, std::uint64_t value) { return start.Offset < value; });
     // The first other entry at this offset that holds bytes.
     std::size_t first = Holding(static_cast<std::size_t>(group - starts_.begin()));
     if (first == self) first = Holding(self + 1);
-    return first < starts_.size() && starts_[first].Offset == offset ? starts_[first].Entry : None;
+    return first < starts_.size() && starts_[first].Offset == offset ? starts_[first].Entry : NoEntry;
 }
 
 std::uint64_t EntryExtents::Packed(const EntryInfo& info) const {
@@ -86,9 +86,9 @@ std::uint64_t EntryExtents::Packed(const EntryInfo& info) const {
 
 EntryExtents::Overlap EntryExtents::OverlapOf(const EntryInfo& info) const {
     if (!HoldsBytesAtItsStart(info)) return {};
-    if (std::uint32_t same = SameStart(info.Number); same != None) return {same, true};
+    if (std::uint32_t same = SameStart(info.Number); same != NoEntry) return {same, true};
     std::uint32_t next = Next(info.Number);
-    if (next != None && EndOfBytes(info) > archive_.Slot(next)) return {next, false};
+    if (next != NoEntry && EndOfBytes(info) > archive_.Slot(next)) return {next, false};
     return {};
 }
 
@@ -102,7 +102,7 @@ std::vector<EntryProblem> EntryReader::Verify(const EntryInfo& info, const Entry
 
     auto overlaps = [&] {
         EntryExtents::Overlap overlap = extents.OverlapOf(info);
-        if (overlap.Other == EntryExtents::None) return;
+        if (overlap.Other == NoEntry) return;
         problems.push_back({"overlaps", overlap.SameStart
                                             ? "it starts where entry " + std::to_string(overlap.Other) + " starts"
                                             : "its bytes run into entry " + std::to_string(overlap.Other)});
@@ -144,7 +144,7 @@ std::vector<EntryProblem> EntryReader::Verify(const EntryInfo& info, const Entry
     const std::uint64_t room = extents.End(entry) - offset - layout::kEntryHeaderSize;
     const auto watch = static_cast<std::uint32_t>(std::min<std::uint64_t>(room, 0xFFFFFFFE));
     const std::uint64_t at = ReadWatched(entry, to, watch, &info);
-    const bool last = extents.Next(entry) == EntryExtents::None;
+    const bool last = extents.Next(entry) == NoEntry;
     if (at == DecodeResult::NotReached) {
         problems.push_back({"overruns", "its stream does not end where its room does (" + Bytes(room) + ")"});
     } else if (at < info.Size && last) {
