@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds quarrow and runs the whole test suite: the layout check (clang-format), the
+# layer check (what each folder may include), the
 # sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer) and clang-tidy
 # over its sources, the readers on several threads under
 # ThreadSanitizer, each fuzz harness for a short fixed time, the
@@ -9,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/check-format.sh
+bash scripts/check-layers.sh
 cmake --workflow --preset sanitize
 bash scripts/check-tidy.sh build/sanitize
 cmake --workflow --preset thread

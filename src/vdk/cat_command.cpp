@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "command_words.h"
+#include "command_options.h"
 #include "commands.h"
 #include "platform/standard_streams.h"
 #include "text.h"
@@ -80,6 +81,16 @@ int RunCat(const CommonOptions& common, const CatOptions& options) {
         status = 1;
     }
     return status;
+}
+
+CommandLine CatCommandLine(CLI::App& vdk) {
+    auto common = std::make_shared<CommonOptions>();
+    auto options = std::make_shared<CatOptions>();
+    CLI::App* command = vdk.add_subcommand("cat", "Write one entry to standard output, byte for byte");
+    AddArchiveOptions(command, *common);
+    command->add_option("entry", options->entry, "The entry: its path as listed, or #N")->required();
+    command->add_flag("--force", options->force, "Write it even to a terminal");
+    return {command, [] {}, [common, options] { return RunCat(*common, *options); }};
 }
 
 }  // namespace quarrow::vdk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "command_options.h"
 #include "commands.h"
 #include "platform/stop_requests.h"
 #include "progress_line.h"
@@ -95,6 +96,55 @@ int RunExtract(const CommonOptions& common, const ExtractCommandOptions& options
     output.Flush();
     if (session.ReportUnmatched(selection)) status = std::max(status, 1);
     return status;
+}
+
+CommandLine ExtractCommandLine(CLI::App& vdk) {
+    auto common = std::make_shared<CommonOptions>();
+    auto options = std::make_shared<ExtractCommandOptions>();
+    auto filesFrom = std::make_shared<std::vector<std::string>>();
+    auto collisions = std::make_shared<std::string>("warn");
+    auto overwrite = std::make_shared<bool>(false);
+    CLI::App* command =
+        vdk.add_subcommand("extract", "Write the selected entries below a folder, each file whole or not at all")
+            ->alias("x");
+    AddArchiveOptions(command, *common);
+    AddSelectOptions(command, *common);
+    command->add_option("-o,--output", options->outputFolder,
+                        "The folder to write into (default: the archive's path without its extension)");
+    Repeatable(command->add_option("-T,--files-from", *filesFrom,
+                                   "Read SELECT arguments from a file, one a line (repeatable)"));
+    command->add_flag("--overwrite", *overwrite, "Replace files that are there (the default)");
+    command->add_flag("-k,--keep", options->rule.Keep, "Leave files that are there alone")->excludes("--overwrite");
+    command->add_flag("--dry-run", options->dryRun, "Say what would be created, replaced or kept; write nothing");
+    command
+        ->add_option("--collisions", *collisions,
+                     "Entries that meet at one file (also in case only): warn (later over earlier), "
+                     "rename (the later one gets \" (2)\"), error (write nothing)")
+        ->check(OneOf({"warn", "rename", "error"}))
+        ->type_name("warn|rename|error");
+    command->add_flag("-L,--lowercase", options->rule.Lowercase, "Write every path in lower case");
+    command->add_flag("-j,--junk-paths", options->rule.JunkPaths,
+                      "Write every entry into the folder by its file name alone");
+    command->add_flag("-v,--verbose", options->verbose, "Print each path as it is written");
+    command->add_flag("--force", options->force,
+                      "Write even when the entries make more bytes than the output folder's disk has free");
+    command->add_flag("--follow-links", options->rule.FollowLinks,
+                      "Follow symbolic links found inside the output folder (not followed by default)");
+    AddThreadsOption(command, options->threads,
+                     "Threads that write files (default: one per core; the files and the report are the same)");
+    auto check = [options, collisions] {
+        options->rule.Collisions = *collisions == "rename"  ? CollisionMode::Rename
+                                   : *collisions == "error" ? CollisionMode::Error
+                                                            : CollisionMode::Warn;
+    };
+    auto run = [common, options, filesFrom] {
+        for (const std::string& file : *filesFrom)
+            for (std::string& argument : SelectArgumentsFromFile(file)) common->selects.push_back(std::move(argument));
+        // Ctrl+C and SIGTERM end the run between writes, leaving no temporary file.
+        CatchStopRequests();
+        return RunExtract(*common, *options);
+    };
+    return {command, check, run};
 }
 
 }  // namespace quarrow::vdk

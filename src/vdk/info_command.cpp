@@ -1,6 +1,7 @@
 // vdk info: the archive-level facts in one place, for people and for scripts.
 #include <nlohmann/json.hpp>
 
+#include "command_options.h"
 #include "commands.h"
 #include "text.h"
 
@@ -55,6 +56,17 @@ int RunInfo(const CommonOptions& common, const InfoOptions& options) {
     }
     output.Flush();
     return 0;
+}
+
+CommandLine InfoCommandLine(CLI::App& vdk) {
+    auto common = std::make_shared<CommonOptions>();
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App* command = vdk.add_subcommand("info", "Show the archive's edition, entries, sizes and name list");
+    AddArchiveOptions(command, *common);
+    command->add_option("--format", options->format, "text or json")
+        ->check(OneOf({"text", "json"}))
+        ->type_name("text|json");
+    return {command, [] {}, [common, options] { return RunInfo(*common, *options); }};
 }
 
 }  // namespace quarrow::vdk

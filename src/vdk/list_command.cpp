@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "command_options.h"
 #include "commands.h"
 #include "digest.h"
 #include "progress_line.h"
@@ -183,6 +184,26 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
     }
     output.Flush();
     return session.ReportUnmatched(selection) ? 1 : 0;
+}
+
+CommandLine ListCommandLine(CLI::App& vdk) {
+    auto common = std::make_shared<CommonOptions>();
+    auto options = std::make_shared<ListOptions>();
+    CLI::App* command =
+        vdk.add_subcommand("list", "List the entries: number, method, packed bytes, size, path")->alias("l");
+    command->set_help_flag("--help", "Show this help");
+    AddArchiveOptions(command, *common);
+    AddSelectOptions(command, *common);
+    command->add_flag("-h,--human-readable", options->human, "Sizes as 1.2K, 3.4M");
+    command->add_flag("-l,--long", options->longFormat, "Also the offset and the flags");
+    command->add_flag("--all", options->all, "Also the absent entries");
+    command->add_option("--format", options->format, "text, tsv, json or jsonl")
+        ->check(OneOf({"text", "tsv", "json", "jsonl"}))
+        ->type_name("text|tsv|json|jsonl");
+    command->add_option("--hash", options->hash, "Add each entry's digest: sha256, sha1, md5 or crc32")
+        ->check(OneOf({"sha256", "sha1", "md5", "crc32"}))
+        ->type_name("sha256|sha1|md5|crc32");
+    return {command, [] {}, [common, options] { return RunList(*common, *options); }};
 }
 
 }  // namespace quarrow::vdk

@@ -1,8 +1,10 @@
 // vdk mount: the archive as a read-only folder; vdk unmount ends it.
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "archive_tree.h"
+#include "command_options.h"
 #include "commands.h"
 
 namespace quarrow::vdk {
@@ -55,6 +57,49 @@ int RunUnmount(const std::string& mountPoint) {
     if (Unmount(mountPoint, error)) return 0;
     Output(false).Error(error);
     return 2;
+}
+
+namespace {
+
+// 256M, 1G, 64K or plain bytes.
+std::uint64_t ParseSize(const std::string& text) {
+    std::size_t used = 0;
+    std::uint64_t value = 0;
+    try {
+        value = std::stoull(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    std::string unit = text.substr(used);
+    const std::map<std::string, int> shifts = {{"", 0},   {"K", 10}, {"M", 20}, {"G", 30},
+                                               {"k", 10}, {"m", 20}, {"g", 30}};
+    auto shift = shifts.find(unit);
+    if (used == 0 || shift == shifts.end() || value > (~std::uint64_t{0} >> shift->second))
+        throw CLI::ValidationError("--cache-size", "'" + text + "' is no size (for example 256M or 1G)");
+    return value << shift->second;
+}
+
+}  // namespace
+
+CommandLine MountCommandLine(CLI::App& vdk) {
+    auto common = std::make_shared<CommonOptions>();
+    auto options = std::make_shared<MountCommandOptions>();
+    auto cacheSize = std::make_shared<std::string>("256M");
+    CLI::App* command = vdk.add_subcommand("mount", "Mount the archive as a read-only folder (Linux, FUSE)");
+    AddArchiveOptions(command, *common);
+    command->add_option("mountpoint", options->mountPoint, "The folder to mount it on")->required();
+    command->add_flag("-f,--foreground", options->foreground, "Stay in the foreground (else: background once mounted)");
+    command->add_option("--cache-size", *cacheSize, "Decoded compressed entries kept in memory (default 256M)");
+    Repeatable(command->add_option("-o", options->fuseOptions, "A FUSE mount option (repeatable)"));
+    return {command, [options, cacheSize] { options->cacheBytes = ParseSize(*cacheSize); },
+            [common, options] { return RunMount(*common, *options); }};
+}
+
+CommandLine UnmountCommandLine(CLI::App& vdk) {
+    auto mountPoint = std::make_shared<std::string>();
+    CLI::App* command = vdk.add_subcommand("unmount", "Unmount a folder that vdk mount serves");
+    command->add_option("mountpoint", *mountPoint, "The mounted folder")->required();
+    return {command, [] {}, [mountPoint] { return RunUnmount(*mountPoint); }};
 }
 
 }  // namespace quarrow::vdk

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "command_options.h"
 #include "commands.h"
 #include "platform/file_stream.h"
 #include "progress_line.h"
@@ -73,6 +74,66 @@ int RunPack(const PackCommandOptions& options) {
                      ? ""
                      : " (" + std::to_string(summary.Copied) + " entries copied from " + options.pack.BasePath + ")"));
     return 0;
+}
+
+namespace {
+
+Edition ParseEdition(const std::string& name) {
+    if (const std::optional<Edition> edition = WritableEditionKeyed(name)) return *edition;
+    throw CLI::ValidationError("--edition",
+                               "unknown edition '" + name + "' (demo, pc-shareware, pc-retail or mac-shareware)");
+}
+
+}  // namespace
+
+CommandLine PackCommandLine(CLI::App& vdk) {
+    auto options = std::make_shared<PackCommandOptions>();
+    auto edition = std::make_shared<std::string>();
+    auto level = std::make_shared<std::string>("fast");
+    auto store = std::make_shared<bool>(false);
+    auto compress = std::make_shared<bool>(false);
+    CLI::App* command = vdk.add_subcommand("pack", "Write an archive from a folder of files and a name list");
+    command->add_option("-e,--edition", *edition, "demo, pc-shareware, pc-retail or mac-shareware")->required();
+    command->add_option("-i,--input", options->pack.InputFolder, "The folder that holds the entries' files")
+        ->required();
+    command->add_option("-l,--list", options->pack.ListPath,
+                        "The name list: line N is entry N's path below the folder (required but for mac-shareware, "
+                        "whose entries are then the files named N.ext)");
+    command->add_option("-o,--output", options->pack.OutputPath,
+                        "The archive to write; it appears only once complete (required but with --dry-run)");
+    command->add_option("--base", options->pack.BasePath,
+                        "An older archive of the edition: entries whose files are unchanged are copied from it "
+                        "as they lie");
+    command->add_flag("--dry-run", options->dryRun,
+                      "Print which file each entry comes from, and the notes; write nothing");
+    command->add_option("--name-encoding", options->pack.NameEncoding,
+                        "The character set of the list's lines: files are looked for under the UTF-8 names "
+                        "that vdk extract with the same --name-encoding writes");
+    command->add_flag("-s,--store", *store, "Store the entries as they are");
+    command->add_flag("-c,--compress", *compress, "Compress demo and PC entries (the default)");
+    AddLevelOption(command, "--level", *level,
+                   "fastest (one candidate a position), fast (a shallow search, the default) or best (optimal "
+                   "parsing)");
+    // -L is lower case in extract, as in unzip; here it stays the level, unshown, for older scripts.
+    AddLevelOption(command, "-L", *level, "")->group("");
+    command->add_flag("-q,--quiet", options->quiet, "No notes and no summary on standard error");
+    AddProgressOption(command, options->progress);
+    AddThreadsOption(command, options->threads,
+                     "Threads that encode (default: one per core; the archive is the same)");
+    auto check = [options, edition, level, store, compress] {
+        PackOptions& pack = options->pack;
+        pack.Edition = ParseEdition(*edition);
+        const bool mac = pack.Edition == Edition::EditionMacShareware;
+        if (*store && *compress) throw CLI::ValidationError("--store and --compress exclude each other");
+        if (mac && *compress)
+            throw CLI::ValidationError("mac-shareware archives hold their entries raw: --compress does not apply");
+        if (!mac && pack.ListPath.empty()) throw CLI::ValidationError("--list is required for this edition");
+        if (!options->dryRun && pack.OutputPath.empty())
+            throw CLI::ValidationError("--output is required (or --dry-run, which writes nothing)");
+        pack.Compress = !mac && !*store;
+        pack.Level = *CompressionLevelNamed(*level);
+    };
+    return {command, check, [options] { return RunPack(*options); }};
 }
 
 }  // namespace quarrow::vdk

@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "command_options.h"
 #include "commands.h"
 #include "progress_line.h"
 #include "text.h"
@@ -56,6 +57,20 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
     output.Flush();
     bool unmatched = session.ReportUnmatched(selection);
     return damagedCount > 0 || unmatched ? 1 : 0;
+}
+
+CommandLine TestCommandLine(CLI::App& vdk) {
+    auto common = std::make_shared<CommonOptions>();
+    auto options = std::make_shared<TestOptions>();
+    CLI::App* command = vdk.add_subcommand("test", "Check the selected entries' structure; write nothing")->alias("t");
+    AddArchiveOptions(command, *common);
+    AddSelectOptions(command, *common);
+    command->add_option("--format", options->format, "text or json")
+        ->check(OneOf({"text", "json"}))
+        ->type_name("text|json");
+    AddThreadsOption(command, options->threads,
+                     "Threads that decode (default: one per core; the results are the same)");
+    return {command, [] {}, [common, options] { return RunTest(*common, *options); }};
 }
 
 }  // namespace quarrow::vdk

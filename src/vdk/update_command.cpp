@@ -3,6 +3,7 @@
 // from the old archive as they lie; the rest are packed from their files.
 #include <filesystem>
 
+#include "command_options.h"
 #include "commands.h"
 #include "progress_line.h"
 #include "text.h"
@@ -108,6 +109,35 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
                 packing.InputFolder + (added > 0 ? " (" + Counted(added, "new entry", "new entries") + ")" : "") +
                 "; " + std::to_string(summary.ArchiveBytes) + " bytes");
     return 0;
+}
+
+CommandLine UpdateCommandLine(CLI::App& vdk) {
+    auto common = std::make_shared<CommonOptions>();
+    auto options = std::make_shared<UpdateOptions>();
+    auto level = std::make_shared<std::string>("fast");
+    CLI::App* command =
+        vdk.add_subcommand("update", "Write an archive anew from the old one and a folder of changed and added files");
+    AddArchiveOptions(command, *common);
+    command->add_option("select", common->selects,
+                        "Only these entries' files are looked at: patterns as for list (* ** ? [...]), #N or "
+                        "#N-M; the others are copied");
+    command->add_option("-i,--input", options->input,
+                        "The folder of changed and added files (default: the archive's path without its "
+                        "extension, where vdk extract writes)");
+    command->add_option("-l,--list", options->list,
+                        "A new name list: its lines past the old table's end become new entries (default: "
+                        "the archive's list)");
+    command->add_option("-o,--output", options->output, "Write the new archive here (default: in place of the old)");
+    Repeatable(command->add_option("--remove", options->removes,
+                                   "Leave the entries that match absent (repeatable; patterns as for list)"));
+    command->add_flag("--case-sensitive", common->caseSensitive, "Patterns tell upper from lower case");
+    command->add_flag("-s,--store", options->store, "Store the files packed anew as they are");
+    AddLevelOption(command, "--level", *level, "fastest, fast (the default) or best, for the files packed anew");
+    command->add_flag("--force", options->force,
+                      "Update a damaged archive: its sound entries are carried over, the damaged left out");
+    AddThreadsOption(command, options->threads, "Threads that check and encode (default: one per core)");
+    return {command, [options, level] { options->level = *CompressionLevelNamed(*level); },
+            [common, options] { return RunUpdate(*common, *options); }};
 }
 
 }  // namespace quarrow::vdk

@@ -1,0 +1,42 @@
+#include "command_options.h"
+
+namespace quarrow::vdk {
+
+void AddProgressOption(CLI::App* command, std::string& progress) {
+    command
+        ->add_option("--progress", progress, "A progress line on standard error: auto (on a terminal), always, never")
+        ->check(OneOf({"auto", "always", "never"}))
+        ->type_name("auto|always|never");
+}
+
+void AddArchiveOptions(CLI::App* command, CommonOptions& common) {
+    command->add_option("archive", common.archive, "The archive (.vdk)")->required()->type_name("ARCHIVE");
+    command->add_option("-n,--names", common.names,
+                        "The name list (default: Demo.txt or Retail.txt beside the archive, then here)");
+    command->add_option("--name-encoding", common.encoding,
+                        "The character set of the name list's lines (default: bytes as they are)");
+    command->add_flag("-q,--quiet", common.quiet, "No notes on standard error");
+    AddProgressOption(command, common.progress);
+}
+
+CLI::Option* Repeatable(CLI::Option* option) { return option->allow_extra_args(false); }
+
+CLI::Option* AddLevelOption(CLI::App* command, const std::string& names, std::string& level,
+                            const std::string& description) {
+    return command->add_option(names, level, description)
+        ->check(OneOf({"fastest", "fast", "best"}))
+        ->type_name("fastest|fast|best");
+}
+
+void AddSelectOptions(CLI::App* command, CommonOptions& common) {
+    command->add_option("select", common.selects,
+                        "Entries to take: shell patterns matched against the listed path (* ** ? [...]), #N or #N-M");
+    Repeatable(command->add_option("--exclude", common.excludes, "Leave out entries that match (repeatable)"));
+    command->add_flag("--case-sensitive", common.caseSensitive, "Patterns tell upper from lower case");
+}
+
+void AddThreadsOption(CLI::App* command, unsigned& threads, const std::string& description) {
+    command->add_option("--threads", threads, description)->check(NumberFrom(1, 256))->type_name("N");
+}
+
+}  // namespace quarrow::vdk
