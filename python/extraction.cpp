@@ -52,8 +52,7 @@ ExtractReport ExtractEntries(OpenArchive& archive, const ExtractRequest& request
 
     ExtractReport report;
     report.planned = plan.Messages;
-    OutputFolder folder(request.folder,
-                        {request.followLinks, !archive.Opened().Listing().Encoding().empty()});
+    OutputFolder folder(request.folder, {request.followLinks, !archive.Opened().Listing().Encoding().empty()});
     EntryWriter writer(folder, archive.Opened().Extents(), options);
     for (const ExtractItem& item : plan.Items) {
         ExtractResult result;

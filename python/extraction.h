@@ -16,8 +16,8 @@ struct ExtractRequest {
     std::string folder;
     std::vector<std::uint32_t> numbers;
     bool followLinks = false;
-    bool keepGoing = false;  // go on past a failure and report it, instead of raising it
-    bool force = false;      // write even what the file system has no room for
+    bool keepGoing = false;           // go on past a failure and report it, instead of raising it
+    bool force = false;               // write even what the file system has no room for
     std::string collisions = "warn";  // "warn" (later over earlier), "rename" or "error"
 };
 

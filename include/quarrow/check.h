@@ -27,8 +27,8 @@ enum class CheckNaming { Include, Skip };
 // given) with the bytes checked and the entries handed over so far, about ten
 // times a second, and once at the end. A failure on a worker is raised here when
 // its entry's turn comes, as on one thread.
-void CheckEntries(OpenedArchive& archive, const std::vector<ListedEntry>& entries, unsigned threads,
-                  CheckNaming naming, const std::function<void(std::size_t k, std::vector<EntryProblem>& problems)>& use,
+void CheckEntries(OpenedArchive& archive, const std::vector<ListedEntry>& entries, unsigned threads, CheckNaming naming,
+                  const std::function<void(std::size_t k, std::vector<EntryProblem>& problems)>& use,
                   const std::function<void(std::uint64_t bytes, std::uint64_t entries)>& progress = {});
 
 // `requested` threads, or one a core for 0.

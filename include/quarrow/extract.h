@@ -83,9 +83,9 @@ struct ExtractOutcome {
         Stopped,  // a stop request, a full disk: the run ends here
     };
     Result What = Result::Written;
-    bool Damaged = false;  // written, but its structure says its bytes are not what was packed
-    std::string Path;      // below the folder, "/" between folders
-    std::vector<ExtractMessage> Messages;  // what to say of it, in order
+    bool Damaged = false;                   // written, but its structure says its bytes are not what was packed
+    std::string Path;                       // below the folder, "/" between folders
+    std::vector<ExtractMessage> Messages;   // what to say of it, in order
     std::optional<ExtractFailure> Failure;  // why it is Failed or Stopped
     int Status = 0;                         // 0, 1 (something wrong with it), 2 (the run ends)
 };
@@ -132,7 +132,8 @@ private:
 // the status: 0, 1 (something went wrong with some entries), 2 (the run stopped).
 // Raises EFCreateError for a folder that cannot be made.
 int RunExtraction(OpenedArchive& archive, const ExtractionPlan& plan, const std::string& folder,
-                  const ExtractOptions& options, const std::function<void(const ExtractItem&, const ExtractOutcome&)>& tell,
+                  const ExtractOptions& options,
+                  const std::function<void(const ExtractItem&, const ExtractOutcome&)>& tell,
                   const std::function<void(std::uint64_t bytes, std::uint64_t entries)>& progress = {},
                   const std::function<bool()>& stopRequested = {});
 

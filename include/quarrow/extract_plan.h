@@ -21,11 +21,11 @@ struct PlanOptions {
 };
 
 struct PlannedPath {
-    std::string Path;                     // below the output folder, "/" between folders
-    std::vector<std::string> Components;  // the path split, as the output folder takes it
-    std::uint32_t CollidesWith = NoEntry;    // the earlier entry that the path (or its case) meets
-    bool CaseOnly = false;                // it differs from that entry's path in case alone
-    bool Renamed = false;                 // given " (N)" to keep clear of it
+    std::string Path;                      // below the output folder, "/" between folders
+    std::vector<std::string> Components;   // the path split, as the output folder takes it
+    std::uint32_t CollidesWith = NoEntry;  // the earlier entry that the path (or its case) meets
+    bool CaseOnly = false;                 // it differs from that entry's path in case alone
+    bool Renamed = false;                  // given " (N)" to keep clear of it
     // The same file as an earlier entry's, a folder that holds one, or below one
     // (case-blind): written only after the earlier entries, as one thread would.
     bool AfterEarlier = false;

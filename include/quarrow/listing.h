@@ -24,7 +24,7 @@
 namespace quarrow {
 
 struct ListedEntry {
-    EntryInfo Info;          // Packed is bounded by the entry's room (EntryExtents::Packed)
+    EntryInfo Info;  // Packed is bounded by the entry's room (EntryExtents::Packed)
     EntryPath Path;
     std::string Name;        // the path converted to UTF-8 where a character set is given and fits, else its bytes
     std::string NameBytes;   // the path's bytes, with "/" between folders

@@ -1,7 +1,7 @@
 #include <optional>
 
-#include "command_words.h"
 #include "command_options.h"
+#include "command_words.h"
 #include "commands.h"
 #include "platform/standard_streams.h"
 #include "text.h"

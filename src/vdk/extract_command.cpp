@@ -53,8 +53,7 @@ int DryRun(const ExtractionPlan& plan, const std::string& folderPath, const Outp
 int RunExtract(const CommonOptions& common, const ExtractCommandOptions& options) {
     Output output(common.quiet);
     Session session(common, output);
-    const std::string folder =
-        options.outputFolder.empty() ? OutputFolderFor(common.archive) : options.outputFolder;
+    const std::string folder = options.outputFolder.empty() ? OutputFolderFor(common.archive) : options.outputFolder;
     // "noext": cutting the extension leaves the archive's own path.
     if (options.outputFolder.empty() && folder == common.archive)
         throw CannotRun(common.archive + " has no extension to cut for the output folder: give one with -o DIR");
@@ -71,8 +70,10 @@ int RunExtract(const CommonOptions& common, const ExtractCommandOptions& options
     }
     int status = plan.Status;
     if (options.dryRun) {
-        status = std::max(status, DryRun(plan, folder, {rule.FollowLinks, !common.encoding.empty()}, rule.Keep, output));
-    } else if (const std::optional<ExtractFailure> shortfall = options.force ? std::nullopt : SpaceShortfall(plan, folder)) {
+        status =
+            std::max(status, DryRun(plan, folder, {rule.FollowLinks, !common.encoding.empty()}, rule.Keep, output));
+    } else if (const std::optional<ExtractFailure> shortfall =
+                   options.force ? std::nullopt : SpaceShortfall(plan, folder)) {
         output.Error(shortfall->Message + " (--force writes them anyway)");
         status = 2;
     } else {

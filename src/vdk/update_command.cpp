@@ -20,18 +20,18 @@ std::vector<bool> DamagedEntries(Session& session, const std::string& archivePat
     std::size_t count = 0;
     CheckEntries(session.opened(), entries, threads, CheckNaming::Skip,
                  [&](std::size_t k, std::vector<EntryProblem>& problems) {
-                      bool changes = false;
-                      for (const EntryProblem& problem : problems) {
-                          if (!ChangesTheBytes(problem)) continue;
-                          changes = true;
-                          session.output().Error(EntryLabel(entries[k]) + ": " + problem.Kind + ": " + problem.Detail +
-                                                 (force ? "; left out" : ""));
-                      }
-                      if (changes) {
-                          damaged[entries[k].Info.Number] = true;
-                          ++count;
-                      }
-                  });
+                     bool changes = false;
+                     for (const EntryProblem& problem : problems) {
+                         if (!ChangesTheBytes(problem)) continue;
+                         changes = true;
+                         session.output().Error(EntryLabel(entries[k]) + ": " + problem.Kind + ": " + problem.Detail +
+                                                (force ? "; left out" : ""));
+                     }
+                     if (changes) {
+                         damaged[entries[k].Info.Number] = true;
+                         ++count;
+                     }
+                 });
     if (count > 0 && !force)
         throw CannotRun(archivePath + " is damaged (" + Counted(count, "entry", "entries") +
                         "): nothing written (--force carries over its sound entries)");

@@ -65,7 +65,7 @@ TEST(Threads, ChecksOnSeveralThreadsAreAsOnOne) {
         for (unsigned threads : {2u, 4u, 7u}) {
             std::uint64_t lastBytes = 0, lastEntries = 0;
             const Found many = CheckAll(archive, infos, threads,
-                                         [&](std::uint64_t b, std::uint64_t e) { lastBytes = b, lastEntries = e; });
+                                        [&](std::uint64_t b, std::uint64_t e) { lastBytes = b, lastEntries = e; });
             ASSERT_EQ(many.size(), one.size());
             for (std::size_t k = 0; k < one.size(); ++k) {
                 ASSERT_EQ(many[k].size(), one[k].size()) << threads << " threads, entry " << infos[k].Info.Number;
@@ -103,11 +103,11 @@ TEST(Threads, AReaderIsSoundAfterAReadThatFailed) {
             FailsAfter failing(other.Info.Size / 2);
             try {
                 used.Read(other.Info.Number, failing);
-            } catch (const EWriteError&) {
-            }
+            } catch (const EWriteError&) {}
             MemorySink got;
             used.Read(entry.Info.Number, got);
-            ASSERT_EQ(got.Bytes(), expected.Bytes()) << "entry " << entry.Info.Number << " after entry " << other.Info.Number;
+            ASSERT_EQ(got.Bytes(), expected.Bytes())
+                << "entry " << entry.Info.Number << " after entry " << other.Info.Number;
         }
     }
 }

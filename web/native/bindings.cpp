@@ -23,9 +23,8 @@ val JsText(const std::string& text) {
         return val::global("TextDecoder").new_(val("utf-8"), options);
     }();
     const std::string valid = ReplaceInvalidUtf8(text);
-    return decoder.call<val>(
-        "decode",
-        val(emscripten::typed_memory_view(valid.size(), reinterpret_cast<const std::uint8_t*>(valid.data()))));
+    return decoder.call<val>("decode", val(emscripten::typed_memory_view(
+                                           valid.size(), reinterpret_cast<const std::uint8_t*>(valid.data()))));
 }
 
 val ErrorOf(const std::string& kind, const std::string& message) {
@@ -255,7 +254,8 @@ public:
                 target.set("size", static_cast<double>(item.Entry->Info.Size));
                 target.set("path", JsText(item.Target.Path));
                 target.set("components", Strings(item.Target.Components));
-                target.set("notWritten", JsText(EntryLabel(item.Entry->Info.Number, item.Entry->Name) + ": not written: "));
+                target.set("notWritten",
+                           JsText(EntryLabel(item.Entry->Info.Number, item.Entry->Name) + ": not written: "));
                 targets.call<void>("push", target);
             }
             val answer = val::object();
@@ -367,8 +367,7 @@ EMSCRIPTEN_BINDINGS(vdk_core) {
     emscripten::function("pack", &quarrow::web::Pack);
     using quarrow::web::Archive;
     emscripten::class_<Archive>("Archive")
-        .constructor<const std::string&, const std::string&, emscripten::val, const std::string&,
-                     const std::string&>()
+        .constructor<const std::string&, const std::string&, emscripten::val, const std::string&, const std::string&>()
         .function("opened", &Archive::Opened)
         .function("info", &Archive::Info)
         .function("entries", &Archive::Entries)

@@ -35,7 +35,8 @@ WebArchive::WebArchive(const std::string& path, const std::string& name, std::op
                        const std::string& namesName, const std::string& encoding) {
     auto source = std::make_unique<BrowserFileSource>(OpenArchiveFile(path));
     source_ = source.get();
-    opened_ = std::make_unique<OpenedArchive>(std::move(source), name, OptionsOf(std::move(names), namesName, encoding));
+    opened_ =
+        std::make_unique<OpenedArchive>(std::move(source), name, OptionsOf(std::move(names), namesName, encoding));
 }
 
 std::vector<std::uint64_t> WebArchive::Starts() const {
@@ -58,8 +59,7 @@ std::string WebArchive::ReadStart(std::uint32_t number, std::size_t n) {
     try {
         // A read cut short leaves the reader sound (entry_reader.h).
         opened_->Readers().Borrow()->Read(entry.Info.Number, sink);
-    } catch (const StartSink::Enough&) {
-    }
+    } catch (const StartSink::Enough&) {}
     return std::move(sink.data);
 }
 

@@ -45,8 +45,8 @@ std::vector<EntryProblem> CheckEntry(EntryReader& reader, const ListedEntry& ent
     return problems;
 }
 
-void CheckEntries(OpenedArchive& archive, const std::vector<ListedEntry>& entries, unsigned threads,
-                  CheckNaming naming, const std::function<void(std::size_t k, std::vector<EntryProblem>& problems)>& use,
+void CheckEntries(OpenedArchive& archive, const std::vector<ListedEntry>& entries, unsigned threads, CheckNaming naming,
+                  const std::function<void(std::size_t k, std::vector<EntryProblem>& problems)>& use,
                   const std::function<void(std::uint64_t bytes, std::uint64_t entries)>& progress) {
     const EntryExtents& extents = archive.Extents();
     std::atomic<std::uint64_t> bytes{0};

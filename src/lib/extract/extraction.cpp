@@ -108,7 +108,8 @@ ExtractionPlan PlanExtraction(const OpenedArchive& archive, const std::vector<Li
                                                                   : ": the same file as " + earlier);
             if (target.Renamed) plan.Messages.push_back({false, text + ": written as " + target.Path});
             else if (options.Collisions == CollisionMode::Error) plan.Messages.push_back({true, text});
-            else if (!target.CaseOnly || FileNamesIgnoreCase()) plan.Messages.push_back({false, text + ": written over it"});
+            else if (!target.CaseOnly || FileNamesIgnoreCase())
+                plan.Messages.push_back({false, text + ": written over it"});
             else
                 plan.Messages.push_back(
                     {false, text + ": both written (on a case-blind file system the later would replace it)"});
@@ -139,8 +140,8 @@ std::optional<ExtractFailure> SpaceShortfall(const ExtractionPlan& plan, const s
     const std::optional<std::uint64_t> free = FreeSpaceFor(folder);
     if (!free || total <= *free) return std::nullopt;
     return ExtractFailure{"EDiskFull", "nothing written: the entries make " + std::to_string(total) + " bytes (" +
-                                           HumanSize(total) + "), more than the " + std::to_string(*free) +
-                                           " bytes (" + HumanSize(*free) + ") free for " + folder};
+                                           HumanSize(total) + "), more than the " + std::to_string(*free) + " bytes (" +
+                                           HumanSize(*free) + ") free for " + folder};
 }
 
 EntryWriter::EntryWriter(OutputFolder& folder, const EntryExtents& extents, const ExtractOptions& options,
@@ -158,8 +159,7 @@ EntryWriter::Prepared EntryWriter::Prepare(EntryReader& reader, const ExtractIte
     Prepared prepared;
     ExtractOutcome& outcome = prepared.Outcome;
     outcome.Path = item.Target.Path;
-    auto fail = [&](ExtractOutcome::Result what, std::string kind, std::string message, std::string text,
-                    int status) {
+    auto fail = [&](ExtractOutcome::Result what, std::string kind, std::string message, std::string text, int status) {
         prepared.File.reset();
         outcome.What = what;
         outcome.Failure = ExtractFailure{std::move(kind), std::move(message)};
@@ -233,8 +233,8 @@ int RunExtraction(OpenedArchive& archive, const ExtractionPlan& plan, const std:
     std::unique_ptr<OutputFolder> folder;
     try {
         folder = std::make_unique<OutputFolder>(
-            folderPath, OutputFolderOptions{options.FollowLinks,
-                                            !archive.Listing().Encoding().empty() || options.UnicodePaths});
+            folderPath,
+            OutputFolderOptions{options.FollowLinks, !archive.Listing().Encoding().empty() || options.UnicodePaths});
     } catch (const EFCreateError& failure) {
         // The library names the folder; the system says why.
         std::error_code why;

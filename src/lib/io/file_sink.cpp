@@ -7,8 +7,7 @@
 namespace quarrow {
 
 FileSink::FileSink(const std::string& path) : file_(new Handle{FileStream::Create(path)}), path_(path) {}
-FileSink::FileSink(std::unique_ptr<Handle> file, std::string path)
-    : file_(std::move(file)), path_(std::move(path)) {}
+FileSink::FileSink(std::unique_ptr<Handle> file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
 FileSink::~FileSink() = default;
 
 void FileSink::Write(const std::uint8_t* bytes, std::size_t n) {

@@ -8,8 +8,8 @@
 
 namespace quarrow {
 
-PendingFile::PendingFile(std::shared_ptr<const Holder> folder, std::unique_ptr<Handle> file,
-                         std::string temporaryName, std::string finalName, std::string path)
+PendingFile::PendingFile(std::shared_ptr<const Holder> folder, std::unique_ptr<Handle> file, std::string temporaryName,
+                         std::string finalName, std::string path)
     : FileSink(std::move(file), std::move(path)), folder_(std::move(folder)), temporaryName_(std::move(temporaryName)),
       finalName_(std::move(finalName)) {}
 
@@ -44,12 +44,13 @@ void PendingFile::Commit() {
 }
 
 OutputFolder::OutputFolder(const std::string& path, OutputFolderOptions options)
-    : path_(path), options_(options),
-      root_(std::make_shared<PendingFile::Holder>(PendingFile::Holder{FolderHandle::OpenOrCreate(path, options.NamesAreUtf8)})) {}
+    : path_(path), options_(options), root_(std::make_shared<PendingFile::Holder>(PendingFile::Holder{
+                                          FolderHandle::OpenOrCreate(path, options.NamesAreUtf8)})) {}
 
 OutputFolder::~OutputFolder() = default;
 
-std::shared_ptr<const PendingFile::Holder> OutputFolder::HolderOf(const std::vector<std::string>& components, bool create) {
+std::shared_ptr<const PendingFile::Holder> OutputFolder::HolderOf(const std::vector<std::string>& components,
+                                                                  bool create) {
     constexpr std::size_t kOpenFolders = 64;
     std::vector<std::string> folders(components.begin(), components.end() - 1);
     if (folders.empty()) return root_;

@@ -52,8 +52,8 @@ struct EntryReader::State {
                         std::optional<std::uint32_t> watch = std::nullopt) {
         ArchiveRangeSource source(archive.Source(), pc.dataStart);
         CountingSink discard;
-        return decoder.Decompress(source, sink ? *sink : discard, table.InputSpan(entry), pc.header.unpackedSize,
-                                  cells, watch);
+        return decoder.Decompress(source, sink ? *sink : discard, table.InputSpan(entry), pc.header.unpackedSize, cells,
+                                  watch);
     }
 
     void CellsBefore(std::uint32_t entry, DecodeCells& cells);
