@@ -3,6 +3,7 @@
 // from the user's File, a slice at a time, through the worker file system.
 import createVdkCore from "./vdk_core.js";
 import { ReadAhead, windowsOf } from "./read-ahead.js";
+import * as protocol from "./worker-protocol.js";
 
 const core = createVdkCore();
 let archive = null;
@@ -60,7 +61,7 @@ const operations = {
   // worker never holds more than one.
   async readChunks(Module, { entry }, id) {
     if (reads.rowOf.has(entry)) await holdWindow(reads.windowOf[reads.rowOf.get(entry)]);
-    return archive.readChunks(entry, (chunk) => postMessage({ id, chunk }, [chunk.buffer]));
+    return archive.readChunks(entry, (chunk) => postMessage(protocol.chunk(id, chunk), [chunk.buffer]));
   },
   // Several entries in turn, so that a job over many entries makes few requests. The
   // pieces go in messages of about 1 MiB, each piece tagged with its entry, and each
@@ -70,7 +71,7 @@ const operations = {
     let bytes = 0;
     const send = () => {
       const transfer = pieces.filter((piece) => piece.chunk).map((piece) => piece.chunk.buffer);
-      postMessage({ id, pieces }, transfer);
+      postMessage(protocol.pieces(id, pieces), transfer);
       pieces = [];
       bytes = 0;
     };
@@ -110,7 +111,7 @@ const operations = {
         const now = performance.now();
         if (now - last < 50) return;
         last = now;
-        postMessage({ id, progress: [bytes, entries] });
+        postMessage(protocol.progress(id, bytes, entries));
       },
     );
     const take = (path) => {
@@ -139,7 +140,7 @@ const operations = {
       const now = performance.now();
       if (i === rows.length || now - last >= 50) {
         last = now;
-        postMessage({ id, progress: [i, rows.length] });
+        postMessage(protocol.progress(id, i, rows.length));
       }
     }
     return problems;
@@ -174,14 +175,15 @@ async function answer(event) {
   const { id, op, args } = event.data;
   try {
     const Module = await core;
+    if (!protocol.ops.includes(op)) throw new Error("no operation " + op);
     if (op !== "open" && op !== "pack" && !archive) throw new Error("no archive is open");
     const value = await operations[op](Module, args || {}, id);
     const transfer = value instanceof Uint8Array ? [value.buffer] : [];
     for (const part of [value && value.archive, value && value.list]) if (part instanceof Uint8Array) transfer.push(part.buffer);
-    if (value && typeof value === "object" && value.error) postMessage({ id, error: value.error });
-    else postMessage({ id, result: value }, transfer);
+    if (value && typeof value === "object" && value.error) postMessage(protocol.failure(id, value.error));
+    else postMessage(protocol.result(id, value), transfer);
   } catch (failure) {
-    postMessage({ id, error: { kind: "Error", message: String(failure && failure.message ? failure.message : failure) } });
+    postMessage(protocol.failure(id, { kind: "Error", message: String(failure && failure.message ? failure.message : failure) }));
   }
 }
 

@@ -13,12 +13,14 @@
 
 import { EntryFeed } from "./entry-feed.js";
 import { extractInto, zipOf } from "./vdk-extract.js";
+import * as protocol from "./worker-protocol.js";
 
 export class VdkError extends Error {
-  constructor({ kind, message }) {
+  constructor({ kind, message, notes }) {
     super(message);
     this.name = "VdkError";
     this.kind = kind; // the library's failure kind, as vdk's messages name it
+    if (notes) this.notes = notes; // what the library noted before it failed (pack)
   }
 }
 
@@ -35,27 +37,30 @@ class Connection {
     this.next = 1;
     this.pending = new Map();
     this.worker.onmessage = (event) => {
-      const { id, result, error, progress, chunk, pieces } = event.data;
-      const request = this.pending.get(id);
+      const message = event.data;
+      const request = this.pending.get(message.id);
       if (!request) return;
-      if (chunk) {
-        request.onChunk(chunk);
-        return;
+      switch (protocol.kindOf(message)) {
+        case "chunk":
+          request.onChunk(message.chunk);
+          return;
+        case "pieces":
+          for (const piece of message.pieces) {
+            if (piece.ended) request.onEnd(piece.entry, piece.error ? new VdkError(piece.error) : null);
+            else request.onChunk(piece.chunk, piece.entry);
+          }
+          return;
+        case "progress":
+          if (request.onProgress) request.onProgress(message.progress[0], message.progress[1]);
+          return;
+        case "error":
+          this.pending.delete(message.id);
+          request.reject(new VdkError(message.error));
+          return;
+        default:
+          this.pending.delete(message.id);
+          request.resolve(message.result);
       }
-      if (pieces) {
-        for (const piece of pieces) {
-          if (piece.ended) request.onEnd(piece.entry, piece.error ? new VdkError(piece.error) : null);
-          else request.onChunk(piece.chunk, piece.entry);
-        }
-        return;
-      }
-      if (progress) {
-        if (request.onProgress) request.onProgress(progress[0], progress[1]);
-        return;
-      }
-      this.pending.delete(id);
-      if (error) request.reject(new VdkError(error));
-      else request.resolve(result);
     };
     this.worker.onerror = (event) => {
       event.preventDefault();
@@ -75,7 +80,7 @@ class Connection {
       };
       this.pending.set(id, { resolve: settled(resolve), reject: settled(reject), onProgress, onChunk, onEnd });
       if (signal) signal.addEventListener("abort", stop, { once: true });
-      this.worker.postMessage({ id, op, args });
+      this.worker.postMessage(protocol.request(id, op, args));
     });
   }
 

@@ -1,0 +1,105 @@
+// The entry table: only the rows in view are drawn; the filter (vdk's select
+// arguments), the folder tree's folder and the chosen column decide which rows and
+// in what order; a click or the arrow keys select one.
+import { element, failureText, state } from "./page-state.js";
+import { isBelow } from "./folder-tree.js";
+
+const rowHeight = 24;
+let selected = () => {};
+
+// `onSelect(index)` is told each selection, after the table is drawn.
+export function onSelect(callback) {
+  selected = callback;
+}
+
+// Only the rows in view are drawn, so that 100,000 entries scroll as smoothly as ten.
+export function drawRows() {
+  const table = element("table");
+  const rows = element("rows");
+  table.setAttribute("aria-rowcount", String(state.rows.length));
+  rows.style.height = state.rows.length * rowHeight + "px";
+  const first = Math.max(0, Math.floor(table.scrollTop / rowHeight) - 5);
+  const last = Math.min(state.rows.length, first + Math.ceil(table.clientHeight / rowHeight) + 10);
+  const fragment = document.createDocumentFragment();
+  for (let i = first; i < last; ++i) {
+    const entry = state.rows[i];
+    const row = document.createElement("div");
+    row.className = "row" + (i === state.selected ? " selected" : "");
+    row.setAttribute("role", "row");
+    row.setAttribute("aria-rowindex", String(i + 2));
+    row.setAttribute("aria-selected", String(i === state.selected));
+    row.style.top = i * rowHeight + "px";
+    row.dataset.index = String(i);
+    for (const text of ["#" + entry.entry, entry.method, entry.packed, entry.size, entry.flags.join(","), entry.name]) {
+      const cell = document.createElement("span");
+      cell.setAttribute("role", "gridcell");
+      cell.textContent = String(text);
+      row.append(cell);
+    }
+    fragment.append(row);
+  }
+  rows.replaceChildren(fragment);
+}
+
+export function select(index) {
+  const changed = index !== state.selected;
+  state.selected = index;
+  drawRows();
+  selected(index, changed);
+}
+
+// The table shows the entries that vdk's select argument takes.
+export async function filter() {
+  const pattern = element("filter").value.trim();
+  state.filterFailure = "";
+  if (!pattern) state.taken = null;
+  else {
+    try {
+      state.taken = new Set(await state.archive.select(pattern));
+    } catch (failure) {
+      state.taken = new Set();
+      state.filterFailure = failureText(failure);
+    }
+  }
+  updateView();
+}
+
+// The order of each column: numbers as numbers, texts by their characters; rows that
+// tie stay in entry order.
+const sortKeys = {
+  entry: (row) => row.entry,
+  method: (row) => row.method,
+  packed: (row) => row.packed,
+  size: (row) => row.size,
+  flags: (row) => row.flags.join(","),
+  path: (row) => row.name,
+};
+
+export function updateView() {
+  const rows = state.all.filter((row) => (!state.taken || state.taken.has(row.entry)) && isBelow(row.name, state.folder));
+  const { key, descending } = state.sort;
+  if (key !== "entry" || descending) {
+    const of = sortKeys[key];
+    const direction = descending ? -1 : 1;
+    rows.sort((a, b) => {
+      const x = of(a);
+      const y = of(b);
+      return (x < y ? -1 : x > y ? 1 : 0) * direction || a.entry - b.entry;
+    });
+  }
+  state.rows = rows;
+  element("matched").textContent =
+    state.filterFailure || (state.taken || state.folder ? rows.length + " of " + state.all.length + " entries" : "");
+  for (const header of document.querySelectorAll("#table [role=columnheader]")) {
+    const sorted = header.dataset.sort === key;
+    header.setAttribute("aria-sort", sorted ? (descending ? "descending" : "ascending") : "none");
+  }
+  element("table").scrollTop = 0;
+  select(-1);
+}
+
+export function sortBy(key) {
+  state.sort = { key, descending: state.sort.key === key && !state.sort.descending };
+  updateView();
+}
+

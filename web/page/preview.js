@@ -1,0 +1,89 @@
+// The preview of the selected entry: it reads only what it shows.
+import { element, failureText, state } from "./page-state.js";
+
+// What the browser can show by itself, told by the entry's first bytes, not its name.
+const media = [
+  { type: "image/png", bytes: [0x89, 0x50, 0x4e, 0x47] },
+  { type: "image/jpeg", bytes: [0xff, 0xd8, 0xff] },
+  { type: "image/gif", text: "GIF8" },
+  { type: "image/bmp", text: "BM" },
+  { type: "audio/wav", text: "RIFF", at8: "WAVE" },
+  { type: "audio/ogg", text: "OggS" },
+  { type: "audio/flac", text: "fLaC" },
+  { type: "audio/mpeg", text: "ID3" },
+];
+const textAt = (bytes, at, text) => Array.from(text).every((c, i) => bytes[at + i] === c.charCodeAt(0));
+function mediaType(bytes) {
+  for (const kind of media) {
+    const starts = kind.bytes ? kind.bytes.every((b, i) => bytes[i] === b) : textAt(bytes, 0, kind.text);
+    if (starts && (!kind.at8 || textAt(bytes, 8, kind.at8))) return kind.type;
+  }
+  return null;
+}
+function looksLikeText(bytes) {
+  return bytes.every((b) => b >= 0x20 || b === 0x09 || b === 0x0a || b === 0x0d || b === 0x0c || b === 0x1b);
+}
+const decoderLabels = { "": "utf-8", "UTF-8": "utf-8", CP1252: "windows-1252", MACINTOSH: "macintosh", SHIFT_JIS: "shift_jis" };
+
+function hexView(bytes) {
+  const lines = [];
+  for (let at = 0; at < bytes.length; at += 16) {
+    const row = bytes.subarray(at, at + 16);
+    const hex = Array.from(row, (b) => b.toString(16).padStart(2, "0")).join(" ");
+    const shown = Array.from(row, (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : ".")).join("");
+    lines.push(at.toString(16).padStart(8, "0") + "  " + hex.padEnd(47) + "  " + shown);
+  }
+  return lines.join("\n");
+}
+
+const previewText = 64 * 1024;
+const previewHex = 4096;
+// An image or a sound is read whole to be shown; past this size it is shown in hex
+// instead, and the download button takes it out.
+const previewWhole = 32 * 1024 * 1024;
+let previewing = 0;
+// A preview reads only what it shows: the first 64 KiB of text, 4 KiB in hex, and
+// an image or a sound whole, for the browser's own element.
+export async function preview(entry) {
+  const token = ++previewing;
+  const section = element("preview");
+  const body = element("preview-body");
+  if (state.previewUrl) URL.revokeObjectURL(state.previewUrl);
+  state.previewUrl = null;
+  if (!entry || !state.archive) {
+    section.hidden = true;
+    return;
+  }
+  try {
+    const start = await state.archive.read(entry.entry, { length: previewText });
+    if (token !== previewing) return;
+    const type = entry.size <= previewWhole ? mediaType(start) : null;
+    let shown;
+    if (type) {
+      const whole = start.length < entry.size ? await state.archive.read(entry.entry) : start;
+      if (token !== previewing) return;
+      state.previewUrl = URL.createObjectURL(new Blob([whole], { type }));
+      shown = document.createElement(type.startsWith("image/") ? "img" : "audio");
+      shown.src = state.previewUrl;
+      if (shown.tagName === "AUDIO") shown.controls = true;
+      else shown.alt = entry.name;
+    } else {
+      shown = document.createElement("pre");
+      const text = looksLikeText(start.subarray(0, previewHex));
+      shown.className = text ? "text" : "hex";
+      shown.textContent = text
+        ? new TextDecoder(decoderLabels[element("encoding").value] || "utf-8").decode(start)
+        : hexView(start.subarray(0, previewHex));
+    }
+    const read = shown.className === "hex" ? Math.min(previewHex, start.length) : start.length;
+    const part = !type && read < entry.size ? " (the first " + read + " bytes)" : "";
+    element("preview-title").textContent = "#" + entry.entry + " " + entry.name + ", " + entry.size + " bytes" + part;
+    body.replaceChildren(shown);
+    section.hidden = false;
+  } catch (failure) {
+    if (token !== previewing) return;
+    body.replaceChildren(document.createTextNode(failureText(failure)));
+    section.hidden = false;
+  }
+}
+

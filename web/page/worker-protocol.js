@@ -1,0 +1,30 @@
+// The messages between vdk.js (the page's side) and vdk-worker.js (the library's
+// side), in one place. The page sends requests; for each the worker posts any
+// number of progress, chunk and pieces messages, then exactly one result or error.
+//
+//   request  { id, op, args }                  op: one of ops
+//   progress { id, progress: [done, total] }   a long job's advance
+//   chunk    { id, chunk }                     an entry's next piece (a Uint8Array, transferred)
+//   pieces   { id, pieces }                    several entries' pieces: [{ entry, chunk }] and
+//                                              [{ entry, ended: true, error }] as each ends
+//   result   { id, result }                    the answer
+//   error    { id, error: { kind, message } }  the library's failure kind and message (and
+//                                              notes, where it has them)
+
+export const ops = ["open", "info", "memory", "entries", "select", "read", "readChunks", "readMany", "plan", "pack", "test"];
+
+export const request = (id, op, args) => ({ id, op, args });
+export const progress = (id, done, total) => ({ id, progress: [done, total] });
+export const chunk = (id, bytes) => ({ id, chunk: bytes });
+export const pieces = (id, list) => ({ id, pieces: list });
+export const result = (id, value) => ({ id, result: value });
+export const failure = (id, error) => ({ id, error });
+
+// Which of the messages above `message` is.
+export function kindOf(message) {
+  if (message.chunk) return "chunk";
+  if (message.pieces) return "pieces";
+  if (message.progress) return "progress";
+  if (message.error) return "error";
+  return "result";
+}
