@@ -58,10 +58,10 @@ public:
     // by number and content.
     EntryPath PathOf(std::uint32_t entry, const NameList* names);
 
-    // The structure checks the format allows (it has no checksums) for the entry that
-    // Archive::Entry described, reading it as Read does (into `sink`, or nowhere).
-    // Empty for a sound entry.
-    std::vector<EntryProblem> Verify(const EntryInfo& entry, const EntryExtents& extents, ByteSink* sink = nullptr);
+    // Reads the entry that Archive::Entry described as Read does (into `sink`, or
+    // nowhere) and checks what the format allows of its structure as it goes (it has
+    // no checksums): the problems found, empty for a sound entry.
+    std::vector<EntryProblem> ReadAndCheck(const EntryInfo& entry, const EntryExtents& extents, ByteSink* sink = nullptr);
 
 private:
     struct State;

@@ -74,7 +74,7 @@ int RunCat(const CommonOptions& common, const CatOptions& options) {
     // The same bytes either way; a damaged entry's are what a full run writes, and
     // said so, as extract says it.
     int status = 0;
-    for (const EntryProblem& problem : reader->Verify(info, session.Extents(), &sink)) {
+    for (const EntryProblem& problem : reader->ReadAndCheck(info, session.Extents(), &sink)) {
         if (!ChangesTheBytes(problem)) continue;
         output.Error(EntryLabel(entry, session.NameOf(entry)) + ": " + problem.Kind + ": " + problem.Detail +
                      " (written as a full run writes it)");

@@ -71,7 +71,7 @@ def test_a_failure_that_names_bytes_that_are_no_utf8_keeps_its_kind(tmp_path):
     with opened(case) as archive:
         failures = archive.extractall(tmp_path / "out", keep_going=True)
         assert [(failure.info.number, type(failure.error)) for failure in failures] == [(2, quarrow.UnsafePath)]
-        assert os.fsencode(str(failures[0].error)).endswith(b"..\\\xe9vil.txt")
+        assert os.fsencode(str(failures[0].error)).endswith(b"..\\\xe2\xa8\xe9vil.txt")
         with pytest.raises(quarrow.UnsafePath):
             archive.extract(2, tmp_path / "out")
 

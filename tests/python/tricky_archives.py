@@ -101,7 +101,8 @@ def unsafe_and_unwritable_lines(folder):
 def names_that_are_no_utf8(folder):
     files = {"one.txt": b"first", "two.txt": b"second", "three.txt": b"third"}
     archive = _packed(folder, files, b"one.txt\r\ntwo.txt\r\nthree.txt\r\n")
-    return Tricky(archive, b"caf\xe9.txt\r\nmaps\\na\xefve.dat\r\n..\\\xe9vil.txt\r\n")
+    # The unsafe line's detail quotes a cut sequence: each stray byte is one U+FFFD.
+    return Tricky(archive, b"caf\xe9.txt\r\nmaps\\na\xefve.dat\r\n..\\\xe2\xa8\xe9vil.txt\r\n")
 
 
 def cp1252_names(folder):

@@ -41,7 +41,7 @@ private:
 std::vector<EntryProblem> CheckEntry(EntryReader& reader, const ListedEntry& entry, const EntryExtents& extents,
                                      ByteSink* sink) {
     std::vector<EntryProblem> problems = NamingProblems(entry);
-    for (EntryProblem& problem : reader.Verify(entry.Info, extents, sink)) problems.push_back(std::move(problem));
+    for (EntryProblem& problem : reader.ReadAndCheck(entry.Info, extents, sink)) problems.push_back(std::move(problem));
     return problems;
 }
 
@@ -61,7 +61,7 @@ void CheckEntries(OpenedArchive& archive, const std::vector<ListedEntry>& entrie
             SharedCountSink counted(bytes, nullptr);
             ReaderPool::Borrowed reader = archive.Readers().Borrow();
             if (naming == CheckNaming::Include) return CheckEntry(*reader, entries[k], extents, &counted);
-            return reader->Verify(entries[k].Info, extents, &counted);
+            return reader->ReadAndCheck(entries[k].Info, extents, &counted);
         },
         [&](std::size_t k, std::vector<EntryProblem>& problems) {
             ++done;

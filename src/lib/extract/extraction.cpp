@@ -180,7 +180,7 @@ EntryWriter::Prepared EntryWriter::Prepare(EntryReader& reader, const ExtractIte
         prepared.File = folder_.Begin(item.Target.Components);
         const std::function<bool()> stopping = [this] { return Stopping(); };
         WatchedSink watched(*prepared.File, bytes_, stopping);
-        const std::vector<EntryProblem> problems = reader.Verify(entry.Info, extents_, &watched);
+        const std::vector<EntryProblem> problems = reader.ReadAndCheck(entry.Info, extents_, &watched);
         for (const EntryProblem& problem : problems) {
             // The file is abandoned: nothing of it stays.
             if (problem.Kind == "negative-length")

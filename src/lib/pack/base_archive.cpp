@@ -74,7 +74,7 @@ std::optional<BaseArchive::Bytes> BaseArchive::Copyable(std::uint32_t entry, boo
     if (!checked) {
         // A reader whose read was cut short by an exception is not given back.
         std::unique_ptr<EntryReader> reader = TakeReader();
-        const std::vector<EntryProblem> problems = reader->Verify(info, extents_);
+        const std::vector<EntryProblem> problems = reader->ReadAndCheck(info, extents_);
         GiveBack(std::move(reader));
         for (const EntryProblem& problem : problems)
             if (problem.Kind != "overlaps") return std::nullopt;
