@@ -16,7 +16,8 @@ namespace quarrow::vdk {
 
 // A command on the command line: its subcommand, what it checks once the line is
 // parsed (a CLI::ValidationError is said as the parser's own failures are), and
-// how it runs (returning the exit status).
+// how it runs (returning the exit status). Whatever the parser writes into lives in
+// these two functions' captures, as long as the command line.
 struct CommandLine {
     CLI::App* command = nullptr;
     std::function<void()> check = [] {};

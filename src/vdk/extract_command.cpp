@@ -133,7 +133,9 @@ CommandLine ExtractCommandLine(CLI::App& vdk) {
                       "Follow symbolic links found inside the output folder (not followed by default)");
     AddThreadsOption(command, options->threads,
                      "Threads that write files (default: one per core; the files and the report are the same)");
-    auto check = [options, collisions] {
+    // --overwrite is the default said aloud; its flag lives as long as the command line.
+    auto check = [options, collisions, overwrite] {
+        static_cast<void>(*overwrite);
         options->rule.Collisions = *collisions == "rename"  ? CollisionMode::Rename
                                    : *collisions == "error" ? CollisionMode::Error
                                                             : CollisionMode::Warn;
