@@ -164,6 +164,7 @@ public:
     py::list Test(const std::vector<std::uint32_t>& numbers, unsigned threads) {
         std::shared_ptr<OpenArchive> archive = Shared();
         std::vector<ListedEntry> entries;
+        entries.reserve(numbers.size());
         for (std::uint32_t number : numbers) entries.push_back(archive->Find(number));
         std::vector<std::tuple<std::uint32_t, std::string, std::string>> found;
         {
