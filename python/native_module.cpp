@@ -32,18 +32,6 @@ py::str FileSystemText(const std::string& bytes) {
         PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
 }
 
-// One entry as the package's VdkInfo takes it.
-struct EntryRecord {
-    std::uint32_t number = 0;
-    py::str filename;
-    py::bytes filenameBytes;
-    std::uint64_t fileSize = 0;
-    std::uint64_t compressSize = 0;  // bounded by the entry's room, as vdk lists it
-    std::string method;
-    std::uint32_t offset = 0;
-    std::vector<std::string> flags;
-};
-
 // Decoded bytes written into a bytes object made for them.
 class FixedSink : public ByteSink {
 public:
@@ -115,15 +103,26 @@ public:
     std::uint64_t Size() const { return Open().Archive().Size(); }
     std::size_t NameListLines() const { return Open().Opened().NameListLines(); }
 
-    // Every present entry, in table order.
-    std::vector<EntryRecord> Entries() const {
-        std::vector<EntryRecord> records;
+    // Every present entry, in table order, as an object of `infoType` (the package's
+    // VdkInfo) with its fields set by name: no tuple to unpack by position.
+    py::list Entries(const py::type& infoType) const {
+        static const py::str number("number"), filename("filename"), filenameBytes("filename_bytes"),
+            fileSize("file_size"), compressSize("compress_size"), method("method"), offset("offset"), flags("flags");
+        const py::object make = infoType.attr("__new__");
+        py::list infos;
         for (const ListedEntry& entry : Open().Entries()) {
-            records.push_back({entry.Info.Number, Text(entry.Name), py::bytes(entry.NameBytes), entry.Info.Size,
-                               entry.Info.Packed, std::string(MethodName(entry.Info.Method)), entry.Info.Offset,
-                               entry.Flags});
+            py::object info = make(infoType);
+            py::setattr(info, number, py::int_(entry.Info.Number));
+            py::setattr(info, filename, Text(entry.Name));
+            py::setattr(info, filenameBytes, py::bytes(entry.NameBytes));
+            py::setattr(info, fileSize, py::int_(entry.Info.Size));
+            py::setattr(info, compressSize, py::int_(entry.Info.Packed));  // bounded by its room, as vdk lists it
+            py::setattr(info, method, py::str(std::string(MethodName(entry.Info.Method))));
+            py::setattr(info, offset, py::int_(entry.Info.Offset));
+            py::setattr(info, flags, py::cast(entry.Flags));
+            infos.append(std::move(info));
         }
-        return records;
+        return infos;
     }
 
     // The numbers of the present entries that the select arguments take, in table
@@ -290,16 +289,6 @@ PYBIND11_MODULE(_quarrow, module) {
         .def_readwrite("force", &ExtractRequest::force)
         .def_readwrite("collisions", &ExtractRequest::collisions);
 
-    py::class_<EntryRecord>(module, "EntryRecord", "One present entry as the library lists it.")
-        .def_readonly("number", &EntryRecord::number)
-        .def_readonly("filename", &EntryRecord::filename)
-        .def_readonly("filename_bytes", &EntryRecord::filenameBytes)
-        .def_readonly("file_size", &EntryRecord::fileSize)
-        .def_readonly("compress_size", &EntryRecord::compressSize)
-        .def_readonly("method", &EntryRecord::method)
-        .def_readonly("offset", &EntryRecord::offset)
-        .def_readonly("flags", &EntryRecord::flags);
-
     py::class_<NativeArchive>(module, "Archive", "An archive opened with its name list, as vdk opens it.")
         .def(py::init<const py::object&, std::optional<py::bytes>, const std::string&>(), py::arg("file"),
              py::arg("names") = py::none(), py::arg("encoding") = "")
@@ -313,7 +302,8 @@ PYBIND11_MODULE(_quarrow, module) {
                                    if (archive.NameListPath().empty()) return py::none();
                                    return FileSystemText(archive.NameListPath());
                                })
-        .def("entries", &NativeArchive::Entries, "Every present entry, in table order.")
+        .def("entries", &NativeArchive::Entries, py::arg("info_type"),
+             "Every present entry, in table order, as an object of info_type with its fields set.")
         .def("select", &NativeArchive::Select, py::arg("patterns"), py::arg("excludes"), py::arg("case_sensitive"),
              "(numbers, notes): the entries that vdk's select arguments take, and a note for each pattern that "
              "took none.")

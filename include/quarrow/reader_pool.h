@@ -2,11 +2,15 @@
 // borrows a reader for as long as it reads and gives it back when the borrow ends,
 // also when a read raised (a reader stays sound after a failed read, see
 // entry_reader.h), so that a reader's memory of what came before is kept for the
-// next borrower. The pool holds as many readers as were ever borrowed at once.
+// next borrower. A thread gets back the reader it had last where that one is idle:
+// its buffers are still in that core's cache. The pool holds as many readers as
+// were ever borrowed at once.
 #pragma once
 
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "quarrow/archive.h"
@@ -45,8 +49,12 @@ public:
         {
             std::lock_guard<std::mutex> hold(lock_);
             if (!idle_.empty()) {
-                std::unique_ptr<EntryReader> reader = std::move(idle_.back());
-                idle_.pop_back();
+                const std::thread::id self = std::this_thread::get_id();
+                auto mine = idle_.end() - 1;
+                for (auto it = idle_.begin(); it != idle_.end(); ++it)
+                    if (it->first == self) mine = it;
+                std::unique_ptr<EntryReader> reader = std::move(mine->second);
+                idle_.erase(mine);
                 return Borrowed(*this, std::move(reader));
             }
         }
@@ -57,14 +65,15 @@ private:
     void GiveBack(std::unique_ptr<EntryReader> reader) noexcept {
         std::lock_guard<std::mutex> hold(lock_);
         try {
-            idle_.push_back(std::move(reader));
+            idle_.emplace_back(std::this_thread::get_id(), std::move(reader));
         } catch (...) {  // NOLINT(bugprone-empty-catch): no memory to keep it: it goes
         }
     }
 
     const Archive& archive_;
     std::mutex lock_;
-    std::vector<std::unique_ptr<EntryReader>> idle_;
+    // Each idle reader with the thread that gave it back (a few: one a thread at most).
+    std::vector<std::pair<std::thread::id, std::unique_ptr<EntryReader>>> idle_;
 };
 
 }  // namespace quarrow

@@ -134,7 +134,7 @@ class VdkFile:
         self._native = _quarrow.Archive(target, self._list_bytes(names), name_encoding or "")
         self.edition = Edition(self._native.edition)
         self.name_list = self._native.name_list_path if names is None else names
-        self._infos = [self._info(row) for row in self._native.entries()]
+        self._infos = self._native.entries(VdkInfo)
         self._by_number = {info.number: info for info in self._infos}
         self._by_name = {}
         for info in self._infos:
@@ -150,13 +150,6 @@ class VdkFile:
             return names.read()
         with open(names, "rb") as list_file:
             return list_file.read()
-
-    @staticmethod
-    def _info(record):
-        info = VdkInfo()
-        for name in VdkInfo.__slots__:
-            setattr(info, name, getattr(record, name))
-        return info
 
     def _reading(self):
         if self.mode != "r":
