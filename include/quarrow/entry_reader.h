@@ -61,7 +61,8 @@ public:
     // Reads the entry that Archive::Entry described as Read does (into `sink`, or
     // nowhere) and checks what the format allows of its structure as it goes (it has
     // no checksums): the problems found, empty for a sound entry.
-    std::vector<EntryProblem> ReadAndCheck(const EntryInfo& entry, const EntryExtents& extents, ByteSink* sink = nullptr);
+    std::vector<EntryProblem> ReadAndCheck(const EntryInfo& entry, const EntryExtents& extents,
+                                           ByteSink* sink = nullptr);
 
 private:
     struct State;

@@ -92,7 +92,8 @@ EntryExtents::Overlap EntryExtents::OverlapOf(const EntryInfo& info) const {
     return {};
 }
 
-std::vector<EntryProblem> EntryReader::ReadAndCheck(const EntryInfo& info, const EntryExtents& extents, ByteSink* sink) {
+std::vector<EntryProblem> EntryReader::ReadAndCheck(const EntryInfo& info, const EntryExtents& extents,
+                                                    ByteSink* sink) {
     std::vector<EntryProblem> problems;
     CountingSink discard;
     ByteSink& to = sink ? *sink : discard;
