@@ -16,8 +16,9 @@
 // Mac entry that runs far past the archive's end is written as zeros, never held.
 //
 // A read that raises (an absent entry, a sink that failed or stopped it half-way)
-// leaves the reader sound: the reader may read any entry again, exactly, as a new
-// one would. Programs keep their readers across failures (quarrow/reader_pool.h).
+// leaves the reader sound: what it remembers moves on only once an entry is read
+// whole, so it may read any entry again, exactly, as a new one would. Programs keep
+// their readers across failures (quarrow/reader_pool.h).
 //
 // A reader is used by one thread at a time; readers of one Archive on several
 // threads share nothing but the immutable Archive.

@@ -82,9 +82,15 @@ TEST(Threads, ChecksOnSeveralThreadsAreAsOnOne) {
 
 // A sink that fails half-way through a stored entry that runs past the archive's
 // end: the reader, given back to the pool, then reads every entry as a new one does.
+// A sink that fails half-way through an entry: the reader, given back to the pool,
+// then reads every entry as a new one does, in archives cut where state carries.
 TEST(Threads, AReaderIsSoundAfterAReadThatFailed) {
-    const Bytes cut = Archives()[1];
-    OpenedArchive archive(std::make_unique<MemoryArchiveSource>(cut), "in.vdk", {NamesFrom::None, {}, {}, {}});
+    // Stored entries, the last cut by the archive's end: its missing bytes come from
+    // the piece buffer, which a copy that failed half-way leaves half-way.
+    std::vector<PcEntry> stored;
+    for (int i = 0; i < 4; ++i) stored.push_back(PcEntry::Stored(NoiseData(10000 + 5000 * i, 40 + i)));
+    Bytes storedCut = BuildPcArchive(Edition::EditionPcRetail, stored);
+    storedCut.resize(storedCut.size() - 20000);
     struct FailsAfter : ByteSink {
         std::uint64_t left;
         explicit FailsAfter(std::uint64_t n) : left(n) {}
@@ -93,21 +99,24 @@ TEST(Threads, AReaderIsSoundAfterAReadThatFailed) {
             left -= n;
         }
     };
-    const std::vector<ListedEntry>& entries = archive.Entries();
-    for (const ListedEntry& entry : entries) {
-        EntryReader fresh(archive.Archive());
-        MemorySink expected;
-        fresh.Read(entry.Info.Number, expected);
-        EntryReader used(archive.Archive());
-        for (const ListedEntry& other : entries) {
-            FailsAfter failing(other.Info.Size / 2);
-            try {
-                used.Read(other.Info.Number, failing);
-            } catch (const EWriteError&) {}
-            MemorySink got;
-            used.Read(entry.Info.Number, got);
-            ASSERT_EQ(got.Bytes(), expected.Bytes())
-                << "entry " << entry.Info.Number << " after entry " << other.Info.Number;
+    for (const Bytes& cut : {storedCut, Archives()[1], Archives()[2]}) {
+        OpenedArchive archive(std::make_unique<MemoryArchiveSource>(cut), "in.vdk", {NamesFrom::None, {}, {}, {}});
+        const std::vector<ListedEntry>& entries = archive.Entries();
+        for (const ListedEntry& entry : entries) {
+            EntryReader fresh(archive.Archive());
+            MemorySink expected;
+            fresh.Read(entry.Info.Number, expected);
+            EntryReader used(archive.Archive());
+            for (const ListedEntry& other : entries) {
+                FailsAfter failing(other.Info.Size / 3 + 4096);
+                try {
+                    used.Read(other.Info.Number, failing);
+                } catch (const EWriteError&) {}
+                MemorySink got;
+                used.Read(entry.Info.Number, got);
+                ASSERT_EQ(got.Bytes(), expected.Bytes())
+                    << "entry " << entry.Info.Number << " after entry " << other.Info.Number;
+            }
         }
     }
 }

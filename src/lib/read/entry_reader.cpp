@@ -169,18 +169,11 @@ std::uint64_t EntryReader::ReadWatched(std::uint32_t entry, ByteSink& sink, std:
         const bool held = pc.dataStart + pc.header.unpackedSize <= archiveSize;
         if (!held) state.PiecesBefore(entry);
         const bool track = state.piecesBefore == entry;
-        try {
-            state.copier.Copy(archive_.Source(), pc.dataStart, pc.header.unpackedSize, &sink,
-                              track ? &state.pieces : nullptr);
-        } catch (...) {
-            // A sink that failed half-way leaves the piece buffer half-way too: the
-            // reader starts again from the run's start, as a new one would.
-            if (track) {
-                state.pieces.fill(0);
-                state.piecesBefore = state.First();
-            }
-            throw;
-        }
+        // A sink that fails half-way leaves the piece buffer half-way and its place
+        // here, so the next read copies this entry over it again: copying an entry
+        // gives the same buffer from that as from the one before it.
+        state.copier.Copy(archive_.Source(), pc.dataStart, pc.header.unpackedSize, &sink,
+                          track ? &state.pieces : nullptr);
         if (track) state.piecesBefore = state.After(entry);
         return 0;
     }
