@@ -335,6 +335,9 @@ TEST_F(Vdk, CommandsThatCannotRunExitWith2AndSayWhy) {
          "unmount, pack, update or help (see vdk --help)\n"},
         {{"help", "frobnicate"}, "vdk: unknown command 'frobnicate'; "},
         {{}, "vdk: no command given (see vdk --help)\n"},
+        // Options before the command, as some tools take them.
+        {{"-q", "list", "in.vdk"}, "vdk: -q goes after the command: vdk list -q ...\n"},
+        {{"--format", "json", "l", "in.vdk"}, "vdk: --format goes after the command: vdk l --format ...\n"},
         {{"list", "in.vdk", "#5-3"}, "vdk: #5-3: a range runs upwards (#3-5)\n"},
         {{"cat", "in.vdk", "Readme.txt"},
          "vdk: no entry Readme.txt (did you mean Docs/Readme.txt?); vdk list shows the paths\n"},
