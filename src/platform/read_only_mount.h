@@ -50,6 +50,10 @@ bool IsMountPoint(const std::string& path) noexcept;
 // (with 0) and the child goes on serving.
 int ServeReadOnly(ReadOnlyTree& tree, const MountSettings& settings, std::string& error);
 
+// True for a mount point whose file system is one that ServeReadOnly mounted (its
+// type in the mount table says so), a stale one whose server has gone included.
+bool IsServedMount(const std::string& path) noexcept;
+
 // Unmounts a file system mounted so (fusermount3 -u); false with `error` on failure.
 bool Unmount(const std::string& mountPoint, std::string& error);
 

@@ -65,12 +65,12 @@ int RunVdk(int argc, char** argv) {
         return unknownCommand(argv[1]);
     // An option before the command, as some tools take them: each command has its
     // own, so say where it goes rather than what the parser makes of it.
-    if (argc > 2 && argv[1][0] == '-' && std::string_view(argv[1]) != "--help" &&
-        std::string_view(argv[1]) != "-h" && std::string_view(argv[1]) != "--version") {
+    if (argc > 2 && argv[1][0] == '-' && std::string_view(argv[1]) != "--help" && std::string_view(argv[1]) != "-h" &&
+        std::string_view(argv[1]) != "--version") {
         for (int i = 2; i < argc; ++i) {
             if (std::find(commandNames.begin(), commandNames.end(), argv[i]) == commandNames.end()) continue;
-            return CannotRunBecause(std::string(argv[1]) + " goes after the command: vdk " + argv[i] + " " +
-                                    argv[1] + " ...");
+            return CannotRunBecause(std::string(argv[1]) + " goes after the command: vdk " + argv[i] + " " + argv[1] +
+                                    " ...");
         }
     }
 

@@ -53,6 +53,8 @@ int RunUnmount(const std::string& mountPoint) {
         throw CannotRun("cannot unmount " + mountPoint + ": " +
                         (std::filesystem::exists(mountPoint, missing) ? "it is not a mount point" : "no such folder"));
     }
+    // Only what vdk mount serves: fusermount3 run as root takes any file system away.
+    if (MountingAvailable() && !IsServedMount(mountPoint)) throw CannotRun(mountPoint + " is not a vdk mount");
     std::string error;
     if (Unmount(mountPoint, error)) return 0;
     Output(false).Error(error);

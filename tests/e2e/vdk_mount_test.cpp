@@ -135,6 +135,32 @@ TEST_F(VdkMount, WhatTheMountLeavesOutIsNotedAndAMountPointIsNotMountedOver) {
     EXPECT_FALSE(Mounted(point));
 }
 
+// fusermount3 run as root takes any file system away: vdk unmount takes only its
+// own, also on a folder whose name the mount table escapes.
+TEST_F(VdkMount, UnmountTakesAwayOnlyAVdkMount) {
+    if (TargetIsWindows()) GTEST_SKIP() << "no mount on Windows";
+    folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, {PcEntry::Stored(ToBytes("first"))})));
+    folder.Write("Retail.txt", "first.txt\r\n");
+    const std::filesystem::path other = folder / "other files";
+    std::filesystem::create_directories(other);
+    if (::geteuid() != 0 || RunProgram("/bin/mount", {"-t", "tmpfs", "tmpfs", other.string()}, {}).status != 0) {
+        std::printf("skipped the tmpfs case: mounting one needs root\n");
+    } else {
+        std::ofstream(other / "kept.txt") << "still here";
+        auto refused = Run({"unmount", "other files"});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err, "vdk: other files is not a vdk mount\n");
+        EXPECT_TRUE(std::filesystem::exists(other / "kept.txt"));
+        RunProgram("/bin/umount", {other.string()}, {});
+    }
+    const std::filesystem::path spaced = folder / "mnt dir";
+    std::filesystem::create_directories(spaced);
+    ASSERT_EQ(Run({"mount", "in.vdk", "mnt dir", "-q"}).status, 0);
+    EXPECT_TRUE(Mounted(spaced) || std::filesystem::exists(spaced / "first.txt"));
+    auto unmount = Run({"unmount", "mnt dir"});
+    EXPECT_EQ(unmount.status, 0) << unmount.err;
+    EXPECT_FALSE(std::filesystem::exists(spaced / "first.txt"));
+}
 TEST_F(VdkMount, ChangesAreRefusedAndUnservableReadsFailAlone) {
     if (TargetIsWindows()) GTEST_SKIP() << "no mount on Windows";
     folder.Write("in.vdk", ToString(Archives()[0].second));

@@ -1,8 +1,12 @@
 #include "platform/read_only_mount.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +26,60 @@ bool IsMountPoint(const std::string& path) noexcept {
     if (::stat((path + "/..").c_str(), &parent) != 0) return false;
     // A mount point is on another device than its parent, or is the root itself.
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+namespace {
+
+// The mount table writes a space, a tab, a line end and a backslash in a path as
+// an octal escape (\040).
+std::string MountTablePath(const std::string& field) {
+    std::string path;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
+            path += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+            i += 3;
+        } else {
+            path += field[i];
+        }
+    }
+    return path;
+}
+
+// The path as the mount table names it: whole, links resolved, also where a stale
+// mount cannot be reached (its parent is).
+std::string TablePathOf(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path whole = std::filesystem::canonical(path, error);
+    if (error) {
+        const std::filesystem::path given = std::filesystem::absolute(path, error).lexically_normal();
+        std::filesystem::path parent = std::filesystem::canonical(given.parent_path(), error);
+        whole = error ? given : parent / given.filename();
+    }
+    return whole.string();
+}
+
+}  // namespace
+
+bool IsServedMount(const std::string& path) noexcept {
+    try {
+        const std::string wanted = TablePathOf(path);
+        std::ifstream table("/proc/self/mountinfo");
+        std::string type;
+        // Fields: id, parent, device, root, mount point, options, optional fields up
+        // to "-", then the type; the last mount on a point is the one in sight.
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream fields(line);
+            std::string id, parent, device, root, point, word;
+            fields >> id >> parent >> device >> root >> point;
+            while (fields >> word && word != "-") {}
+            std::string fileSystem;
+            fields >> fileSystem;
+            if (MountTablePath(point) == wanted) type = fileSystem;
+        }
+        return type == "fuse.vdk";
+    } catch (...) {
+        return false;
+    }
 }
 
 // The file system runs single-threaded: one request at a time. Reading a
