@@ -104,6 +104,11 @@ public:
     // slot that holds one (or the archive's size), modulo 2^32.
     std::uint32_t InputSpan(std::uint32_t entry) const noexcept;
 
+    // Where the head ends by what it claims: the identifier, the count and a table
+    // of EntryCount() entries (0 for Mac retail). Past Size() the table does not fit
+    // in the file: its slots past the end read as zero.
+    std::uint64_t HeadEnd() const noexcept;
+
     // The table as read (opaque: the library's own).
     struct Table;
 

@@ -17,6 +17,10 @@ namespace quarrow {
 std::vector<EntryProblem> CheckEntry(EntryReader& reader, const ListedEntry& entry, const EntryExtents& extents,
                                      ByteSink* sink = nullptr);
 
+// What is wrong with the archive as a whole, before any entry: a "table" problem
+// where the head claims a table that does not fit in the file. Empty for a sound head.
+std::vector<EntryProblem> ArchiveProblems(const Archive& archive);
+
 enum class CheckNaming { Include, Skip };
 
 // Calls use(k, problems) with CheckEntry's problems (without the naming ones when

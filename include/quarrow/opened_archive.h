@@ -42,7 +42,7 @@ class OpenedArchive {
 public:
     // Raises EFOpenError "cannot open archive PATH: why" for a file that cannot be
     // read, ERangeError "PATH: not a .vdk archive of a known edition" (or another
-    // explanation) for one whose table cannot be read, ELayoutUnknown for a Mac
+    // explanation) for one whose table cannot be read or an empty file, ELayoutUnknown for a Mac
     // retail archive, EBadArgument "unknown character set X", and EFOpenError
     // "cannot open name list PATH: why" for a list that cannot be read.
     OpenedArchive(const std::string& path, const ArchiveOptions& options);

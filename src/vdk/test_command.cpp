@@ -43,20 +43,30 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
                  [&](std::uint64_t bytes, std::uint64_t done) { progress.Reach(bytes, done); });
     progress.Finish();
 
+    // The head's own problems come first: a table that does not fit makes every
+    // entry past the file's end absent, so no entry would say it.
+    const std::vector<EntryProblem> head = ArchiveProblems(session.archive());
     if (options.format == "json") {
         nlohmann::ordered_json report;
         report["tested"] = entries.size();
         report["damaged"] = damagedCount;
+        if (!head.empty()) {
+            report["archive_problems"] = nlohmann::ordered_json::array();
+            for (const EntryProblem& problem : head)
+                report["archive_problems"].push_back({{"kind", problem.Kind}, {"detail", problem.Detail}});
+        }
         report["entries"] = std::move(damaged);
         output.Data(report.dump(2) + "\n");
     } else {
+        for (const EntryProblem& problem : head)
+            output.Data(EscapeControls(common.archive + ": " + problem.Kind + ": " + problem.Detail) + "\n");
         output.Data(lines);
         output.Data(std::to_string(entries.size()) + (entries.size() == 1 ? " entry" : " entries") + " tested, " +
                     std::to_string(damagedCount) + " damaged\n");
     }
     output.Flush();
     bool unmatched = session.ReportUnmatched(selection);
-    return damagedCount > 0 || unmatched ? 1 : 0;
+    return damagedCount > 0 || !head.empty() || unmatched ? 1 : 0;
 }
 
 CommandLine TestCommandLine(CLI::App& vdk) {

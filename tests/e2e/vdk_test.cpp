@@ -176,6 +176,25 @@ TEST_F(Vdk, AbsentEntriesShowTheirListLineAndNoOffset) {
     EXPECT_EQ(rows[0]["offset"], 0xFFFFFFFFu);  // what the table holds
 }
 
+// A head that claims a table the file cannot hold leaves every entry absent, so no
+// entry says what is wrong: the check says it of the archive.
+TEST_F(Vdk, TestNamesATableThatDoesNotFitInTheFile) {
+    folder.Write("one.vdk", "a");  // a demo archive's count: 97 entries
+    folder.Write("Demo.txt", "");
+    auto run = Run({"test", "one.vdk"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out,
+              "one.vdk: table: its head claims 97 entries, a table that ends at byte 392, but the file has only 1 "
+              "byte\n0 entries tested, 0 damaged\n");
+    run = Run({"test", "--format", "json", "one.vdk"});
+    EXPECT_EQ(run.status, 1);
+    Json report = Json::parse(run.out);
+    ASSERT_EQ(report["archive_problems"].size(), 1u);
+    EXPECT_EQ(report["archive_problems"][0]["kind"], "table");
+    WriteMixed();
+    EXPECT_EQ(Json::parse(Run({"test", "--format", "json", "in.vdk"}).out).count("archive_problems"), 0u);
+}
+
 // A Mac shareware entry is named by its first bytes; an absent one has none, and
 // once stopped the listing half-way ("Entry 1 holds no data", the JSON cut short).
 TEST_F(Vdk, AbsentMacEntriesAreListedByNumber) {
@@ -301,6 +320,7 @@ TEST_F(Vdk, WithoutANameListEntriesAreNumberedWithANote) {
 TEST_F(Vdk, CommandsThatCannotRunExitWith2AndSayWhy) {
     folder.Write("retail.vdk", ToString(BuildMacRetailArchive()));
     folder.Write("notes.vdk", "Just some text, no archive at all.\n");
+    folder.Write("empty.vdk", "");
     WriteMixed();
     std::filesystem::create_directories(folder / "folder.vdk");
     std::filesystem::copy_file(folder / "in.vdk", folder / "noext");
@@ -314,6 +334,8 @@ TEST_F(Vdk, CommandsThatCannotRunExitWith2AndSayWhy) {
         {{"list", "missing.vdk"}, "vdk: cannot open archive missing.vdk: "},
         {{"list", "folder.vdk"}, "vdk: cannot open archive folder.vdk: it is a folder\n"},
         {{"info", "notes.vdk"}, "vdk: notes.vdk: not a .vdk archive of a known edition\n"},
+        {{"test", "empty.vdk"}, "vdk: empty.vdk: an empty file is no archive\n"},
+        {{"list", "empty.vdk"}, "vdk: empty.vdk: an empty file is no archive\n"},
         {{"list", "-n", "none.txt", "in.vdk"}, "vdk: cannot open name list none.txt: "},
         {{"x", "-T", "none.txt", "in.vdk"}, "vdk: cannot open file list none.txt: "},
         {{"test", "retail.vdk"}, retail},

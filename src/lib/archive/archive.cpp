@@ -48,6 +48,12 @@ std::uint32_t Archive::NextPresent(std::uint32_t entry) const noexcept { return 
 std::uint32_t Archive::Slot(std::uint32_t index) const noexcept { return table_->Slot(index); }
 std::uint64_t Archive::Size() const noexcept { return source_->Size(); }
 const ArchiveSource& Archive::Source() const noexcept { return *source_; }
+std::uint64_t Archive::HeadEnd() const noexcept {
+    if (!LayoutKnown()) return layout::kWordSize;
+    const std::uint64_t slot =
+        Edition() == quarrow::Edition::EditionMacShareware ? layout::kMacPairSize : layout::kWordSize;
+    return layout::TableStart(Edition()) + slot * EntryCount();
+}
 std::uint32_t Archive::PreviousPresent(std::uint32_t entry) const noexcept { return table_->PreviousPresent(entry); }
 std::int32_t Archive::MacLength(std::uint32_t entry) const noexcept { return table_->MacLength(entry); }
 std::uint32_t Archive::InputSpan(std::uint32_t entry) const noexcept { return quarrow::InputSpan(*table_, entry); }

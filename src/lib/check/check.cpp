@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "quarrow/ordered_work.h"
+#include "quarrow/wording.h"
 
 namespace quarrow {
 namespace {
@@ -43,6 +44,13 @@ std::vector<EntryProblem> CheckEntry(EntryReader& reader, const ListedEntry& ent
     std::vector<EntryProblem> problems = NamingProblems(entry);
     for (EntryProblem& problem : reader.ReadAndCheck(entry.Info, extents, sink)) problems.push_back(std::move(problem));
     return problems;
+}
+
+std::vector<EntryProblem> ArchiveProblems(const Archive& archive) {
+    if (archive.HeadEnd() <= archive.Size()) return {};
+    return {{"table", "its head claims " + Counted(archive.EntryCount(), "entry", "entries") +
+                          ", a table that ends at byte " + std::to_string(archive.HeadEnd()) +
+                          ", but the file has only " + Counted(archive.Size(), "byte", "bytes")}};
 }
 
 void CheckEntries(OpenedArchive& archive, const std::vector<ListedEntry>& entries, unsigned threads, CheckNaming naming,

@@ -46,6 +46,8 @@ OpenedArchive::OpenedArchive(std::unique_ptr<ArchiveSource> source, const std::s
 OpenedArchive::~OpenedArchive() = default;
 
 void OpenedArchive::Open(const std::string& name, const ArchiveOptions& options, const std::string& folder) {
+    // Any four bytes read as a demo's count; none at all are no archive.
+    if (archive_.Size() == 0) Raise<ERangeError>(name + ": an empty file is no archive");
     if (!archive_.LayoutKnown()) Raise<ELayoutUnknown>(Archive::LayoutUnknownMessage(name));
     if (!options.NameEncoding.empty() && !CharacterSetKnown(options.NameEncoding))
         Raise<EBadArgument>("unknown character set " + options.NameEncoding);
