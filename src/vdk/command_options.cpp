@@ -36,7 +36,8 @@ void AddSelectOptions(CLI::App* command, CommonOptions& common) {
 }
 
 void AddThreadsOption(CLI::App* command, unsigned& threads, const std::string& description) {
-    command->add_option("--threads", threads, description)->check(NumberFrom(1, 256))->type_name("N");
+    // 0, as in xz and zstd, is one a core: the default said aloud.
+    command->add_option("--threads", threads, description)->check(NumberFrom(0, 256))->type_name("N");
 }
 
 }  // namespace quarrow::vdk

@@ -33,7 +33,7 @@ void AddProgressOption(CLI::App* command, std::string& progress);
 // A compression level, by the names CompressionLevelNamed takes.
 CLI::Option* AddLevelOption(CLI::App* command, const std::string& names, std::string& level,
                             const std::string& description);
-// --threads N, from 1 to 256 (0, the default, is one a core).
+// --threads N, from 0 to 256 (0, the default, is one a core).
 void AddThreadsOption(CLI::App* command, unsigned& threads, const std::string& description);
 // An option that may be given again and again: each use takes exactly one value, as
 // in tar, so that the arguments after it stay the command's own.

@@ -132,7 +132,7 @@ CommandLine ExtractCommandLine(CLI::App& vdk) {
     command->add_flag("--follow-links", options->rule.FollowLinks,
                       "Follow symbolic links found inside the output folder (not followed by default)");
     AddThreadsOption(command, options->threads,
-                     "Threads that write files (default: one per core; the files and the report are the same)");
+                     "Threads that write files (default, or 0: one per core; the files and the report are the same)");
     // --overwrite is the default said aloud; its flag lives as long as the command line.
     auto check = [options, collisions, overwrite] {
         static_cast<void>(*overwrite);

@@ -118,7 +118,8 @@ CommandLine PackCommandLine(CLI::App& vdk) {
     AddLevelOption(command, "-L", *level, "")->group("");
     command->add_flag("-q,--quiet", options->quiet, "No notes and no summary on standard error");
     AddProgressOption(command, options->progress);
-    AddThreadsOption(command, options->threads, "Threads that encode (default: one per core; the archive is the same)");
+    AddThreadsOption(command, options->threads,
+                     "Threads that encode (default, or 0: one per core; the archive is the same)");
     auto check = [options, edition, level, store, compress] {
         PackOptions& pack = options->pack;
         pack.Edition = ParseEdition(*edition);

@@ -79,7 +79,7 @@ CommandLine TestCommandLine(CLI::App& vdk) {
         ->check(OneOf({"text", "json"}))
         ->type_name("text|json");
     AddThreadsOption(command, options->threads,
-                     "Threads that decode (default: one per core; the results are the same)");
+                     "Threads that decode (default, or 0: one per core; the results are the same)");
     return {command, [] {}, [common, options] { return RunTest(*common, *options); }};
 }
 

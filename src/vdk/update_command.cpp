@@ -135,7 +135,7 @@ CommandLine UpdateCommandLine(CLI::App& vdk) {
     AddLevelOption(command, "--level", *level, "fastest, fast (the default) or best, for the files packed anew");
     command->add_flag("--force", options->force,
                       "Update a damaged archive: its sound entries are carried over, the damaged left out");
-    AddThreadsOption(command, options->threads, "Threads that check and encode (default: one per core)");
+    AddThreadsOption(command, options->threads, "Threads that check and encode (default, or 0: one per core)");
     return {command, [options, level] { options->level = *CompressionLevelNamed(*level); },
             [common, options] { return RunUpdate(*common, *options); }};
 }

@@ -178,6 +178,14 @@ TEST_F(Vdk, AbsentEntriesShowTheirListLineAndNoOffset) {
 
 // A head that claims a table the file cannot hold leaves every entry absent, so no
 // entry says what is wrong: the check says it of the archive.
+// --threads 0 is one a core, as in xz and zstd: the same report as the default.
+TEST_F(Vdk, ThreadsZeroIsOneACore) {
+    WriteMixed();
+    auto zero = Run({"test", "--threads", "0", "in.vdk"});
+    EXPECT_EQ(zero.status, 0) << zero.err;
+    EXPECT_EQ(zero.out, Run({"test", "in.vdk"}).out);
+}
+
 TEST_F(Vdk, TestNamesATableThatDoesNotFitInTheFile) {
     folder.Write("one.vdk", "a");  // a demo archive's count: 97 entries
     folder.Write("Demo.txt", "");
@@ -345,7 +353,7 @@ TEST_F(Vdk, CommandsThatCannotRunExitWith2AndSayWhy) {
          "vdk: --collisions must be warn, rename or error (see vdk help extract)\n"},
         // The names only: the parser's own numbers for them are no words of vdk's.
         {{"x", "in.vdk", "--collisions=1"}, "vdk: --collisions must be warn, rename or error (see vdk help extract)\n"},
-        {{"test", "in.vdk", "--threads", "0"}, "vdk: --threads must be a number from 1 to 256 (see vdk help test)\n"},
+        {{"test", "in.vdk", "--threads", "257"}, "vdk: --threads must be a number from 0 to 256 (see vdk help test)\n"},
         {{"list", "in.vdk", "--humna-readable"},
          "vdk: unknown option --humna-readable (did you mean --human-readable?) (see vdk help list)\n"},
         {{"list"}, "vdk: the archive is missing (see vdk help list)\n"},
