@@ -62,18 +62,40 @@ void CheckEntries(OpenedArchive& archive, const std::vector<ListedEntry>& entrie
     auto report = [&] {
         if (progress) progress(bytes.load(), done);
     };
-    // Entries are handed out one by one, so that a long one holds up no other.
-    InOrder<std::vector<EntryProblem>>(
-        entries.size(), threads, 2 * std::size_t{threads},
-        [&](std::size_t k) {
+    // Entries are handed out in runs of about a mebibyte: each hand-over between
+    // threads costs a wake-up, more than checking a small entry does, and a long
+    // entry is a run of its own, so that it holds up no other.
+    constexpr std::uint64_t kRunBytes = std::uint64_t{1} << 20;
+    constexpr std::size_t kRunEntries = 256;
+    std::vector<std::size_t> runStarts;
+    std::uint64_t runBytes = kRunBytes;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (runBytes >= kRunBytes || k - runStarts.back() >= kRunEntries) {
+            runStarts.push_back(k);
+            runBytes = 0;
+        }
+        runBytes += entries[k].Info.Size;
+    }
+    runStarts.push_back(entries.size());
+    using Run = std::vector<std::vector<EntryProblem>>;
+    InOrder<Run>(
+        runStarts.size() - 1, threads, 2 * std::size_t{threads},
+        [&](std::size_t run) {
             SharedCountSink counted(bytes, nullptr);
             ReaderPool::Borrowed reader = archive.Readers().Borrow();
-            if (naming == CheckNaming::Include) return CheckEntry(*reader, entries[k], extents, &counted);
-            return reader->ReadAndCheck(entries[k].Info, extents, &counted);
+            Run found;
+            for (std::size_t k = runStarts[run]; k < runStarts[run + 1]; ++k) {
+                found.push_back(naming == CheckNaming::Include
+                                    ? CheckEntry(*reader, entries[k], extents, &counted)
+                                    : reader->ReadAndCheck(entries[k].Info, extents, &counted));
+            }
+            return found;
         },
-        [&](std::size_t k, std::vector<EntryProblem>& problems) {
-            ++done;
-            use(k, problems);
+        [&](std::size_t run, Run& found) {
+            for (std::size_t k = runStarts[run]; k < runStarts[run + 1]; ++k) {
+                ++done;
+                use(k, found[k - runStarts[run]]);
+            }
         },
         report);
     report();
