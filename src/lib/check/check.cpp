@@ -4,40 +4,11 @@
 #include <atomic>
 #include <thread>
 
+#include "io/shared_count_sink.h"
 #include "quarrow/ordered_work.h"
 #include "quarrow/wording.h"
 
 namespace quarrow {
-namespace {
-
-// Counts the bytes a check reads, for a progress display on another thread.
-class SharedCountSink : public ByteSink {
-public:
-    explicit SharedCountSink(std::atomic<std::uint64_t>& count, ByteSink* inner) : count_(count), inner_(inner) {}
-    void Write(const std::uint8_t* bytes, std::size_t n) override {
-        if (inner_) inner_->Write(bytes, n);
-        Add(n);
-    }
-    void WriteZeros(std::uint64_t n) override {
-        if (inner_) inner_->WriteZeros(n);
-        Add(n);
-    }
-    void Extend(std::uint64_t n) override {
-        if (inner_) inner_->Extend(n);
-        Add(n);
-    }
-    void CopyFrom(const ArchiveSource& source, std::uint64_t offset, std::uint64_t n) override {
-        if (inner_) inner_->CopyFrom(source, offset, n);
-        Add(n);
-    }
-
-private:
-    void Add(std::uint64_t n) { count_.fetch_add(n, std::memory_order_relaxed); }
-    std::atomic<std::uint64_t>& count_;
-    ByteSink* inner_;
-};
-
-}  // namespace
 
 std::vector<EntryProblem> CheckEntry(EntryReader& reader, const ListedEntry& entry, const EntryExtents& extents,
                                      ByteSink* sink) {
@@ -81,7 +52,7 @@ void CheckEntries(OpenedArchive& archive, const std::vector<ListedEntry>& entrie
     InOrder<Run>(
         runStarts.size() - 1, threads, 2 * std::size_t{threads},
         [&](std::size_t run) {
-            SharedCountSink counted(bytes, nullptr);
+            SharedCountSink counted(&bytes, nullptr);
             ReaderPool::Borrowed reader = archive.Readers().Borrow();
             Run found;
             for (std::size_t k = runStarts[run]; k < runStarts[run + 1]; ++k) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "io/shared_count_sink.h"
 #include "platform/paths.h"
 #include "quarrow/failure.h"
 #include "quarrow/ordered_work.h"
@@ -15,27 +16,23 @@ namespace {
 // Raised inside a write once a stop was requested, or the run ended on another thread.
 struct Stopped {};
 
-// Passes bytes on, counting them and looking for a stop between pieces; a long copy
-// goes in pieces so that a stop is seen within milliseconds.
-class WatchedSink : public ByteSink {
+// Passes bytes on, looking for a stop between pieces; a long copy goes in pieces
+// so that a stop is seen within milliseconds.
+class StoppableSink : public ByteSink {
 public:
-    WatchedSink(ByteSink& inner, std::atomic<std::uint64_t>* count, const std::function<bool()>& stopping)
-        : inner_(inner), count_(count), stopping_(stopping) {}
+    StoppableSink(ByteSink& inner, const std::function<bool()>& stopping) : inner_(inner), stopping_(stopping) {}
 
     void Write(const std::uint8_t* bytes, std::size_t n) override {
         Check();
         inner_.Write(bytes, n);
-        Add(n);
     }
     void WriteZeros(std::uint64_t n) override {
         Check();
         inner_.WriteZeros(n);
-        Add(n);
     }
     void Extend(std::uint64_t n) override {
         Check();
         inner_.Extend(n);
-        Add(n);
     }
     void CopyFrom(const ArchiveSource& source, std::uint64_t offset, std::uint64_t n) override {
         constexpr std::uint64_t kPiece = 16 << 20;
@@ -43,7 +40,6 @@ public:
             Check();
             const std::uint64_t piece = std::min(kPiece, n - done);
             inner_.CopyFrom(source, offset + done, piece);
-            Add(piece);
             done += piece;
         }
     }
@@ -52,11 +48,7 @@ private:
     void Check() const {
         if (stopping_()) throw Stopped{};
     }
-    void Add(std::uint64_t n) {
-        if (count_) count_->fetch_add(n, std::memory_order_relaxed);
-    }
     ByteSink& inner_;
-    std::atomic<std::uint64_t>* count_;
     const std::function<bool()>& stopping_;
 };
 
@@ -179,8 +171,9 @@ EntryWriter::Prepared EntryWriter::Prepare(EntryReader& reader, const ExtractIte
         }
         prepared.File = folder_.Begin(item.Target.Components);
         const std::function<bool()> stopping = [this] { return Stopping(); };
-        WatchedSink watched(*prepared.File, bytes_, stopping);
-        const std::vector<EntryProblem> problems = reader.ReadAndCheck(entry.Info, extents_, &watched);
+        StoppableSink stoppable(*prepared.File, stopping);
+        SharedCountSink counted(bytes_, &stoppable);
+        const std::vector<EntryProblem> problems = reader.ReadAndCheck(entry.Info, extents_, &counted);
         for (const EntryProblem& problem : problems) {
             // The file is abandoned: nothing of it stays.
             if (problem.Kind == "negative-length")
