@@ -40,6 +40,9 @@ struct PackOptions {
     // If set, told the input bytes and the entries written so far, on the calling
     // thread: after each entry, and about ten times a second while it waits for one.
     std::function<void(std::uint64_t bytes, std::size_t entries)> Progress;
+    // If set, asked between entries and while an entry is encoded; once it says
+    // true, the run ends: the temporary files are removed and PackStopped is raised.
+    std::function<bool()> StopRequested;
     // An archive of the same edition to copy entries from (see PlannedEntry::Base);
     // it may be OutputPath itself, which is replaced only once the new one is complete.
     std::string BasePath;
@@ -106,6 +109,13 @@ public:
 
 private:
     std::vector<std::string> notes_;
+};
+
+// EPackError "stopped: OUTPUT was not written", raised once
+// PackOptions::StopRequested says so.
+class PackStopped : public EPackError {
+public:
+    using EPackError::EPackError;
 };
 
 // Raises EPackError for an entry or an archive the format cannot hold.

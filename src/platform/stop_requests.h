@@ -9,5 +9,10 @@ namespace quarrow {
 void CatchStopRequests() noexcept;
 // True once a stop was requested.
 bool StopRequested() noexcept;
+// Once a stop was requested and the work cleaned up after itself: ends the process
+// as the request would have ended it unhandled (by the signal, so that the shell
+// sees 130 for Ctrl+C and 143 for SIGTERM and a loop around the program stops).
+// Does nothing when no stop was requested.
+void EndAsStopRequested() noexcept;
 
 }  // namespace quarrow

@@ -13,6 +13,7 @@
 #include "command_words.h"
 #include "commands.h"
 #include "platform/standard_streams.h"
+#include "platform/stop_requests.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ constexpr int kCannotRun = 2;
 int CannotRunBecause(const std::string& text) {
     Output(false).Error(text);
     return kCannotRun;
+}
+
+int RunCommand(const CommandLine& command) {
+    try {
+        return command.run();
+    } catch (const Failure& failure) {
+        return CannotRunBecause(failure.Message());
+    } catch (const OutputClosed&) {
+        return CannotRunBecause("cannot write to standard output");
+    } catch (const std::exception& error) {
+        return CannotRunBecause(error.what());
+    }
 }
 
 int RunVdk(int argc, char** argv) {
@@ -97,15 +110,11 @@ int RunVdk(int argc, char** argv) {
     }
     if (!chosen) return kCannotRun;
 
-    try {
-        return chosen->run();
-    } catch (const Failure& failure) {
-        return CannotRunBecause(failure.Message());
-    } catch (const OutputClosed&) {
-        return CannotRunBecause("cannot write to standard output");
-    } catch (const std::exception& error) {
-        return CannotRunBecause(error.what());
-    }
+    const int status = RunCommand(*chosen);
+    // A command that was asked to stop has cleaned up by now; it ends as the
+    // signal ends a program, so that a shell loop around vdk stops too.
+    EndAsStopRequested();
+    return status;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "command_options.h"
 #include "commands.h"
 #include "platform/file_stream.h"
+#include "platform/stop_requests.h"
 #include "progress_line.h"
 #include "text.h"
 
@@ -64,6 +65,9 @@ int RunPack(const PackCommandOptions& options) {
     packing.Threads = ThreadCount(options.threads);
     ProgressLine progress(ProgressWanted(options.progress), total, "packing: ", present);
     packing.Progress = [&](std::uint64_t bytes, std::size_t entries) { progress.Reach(bytes, entries); };
+    // Ctrl+C and SIGTERM end the run between writes, leaving no temporary file.
+    CatchStopRequests();
+    packing.StopRequested = StopRequested;
     PackSummary summary = WriteArchive(packing, plan);
     progress.Finish();
     for (const auto& note : summary.Notes) output.Note(note);

@@ -5,6 +5,7 @@
 
 #include "command_options.h"
 #include "commands.h"
+#include "platform/stop_requests.h"
 #include "progress_line.h"
 #include "text.h"
 
@@ -99,6 +100,10 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
     packing.Threads = ThreadCount(options.threads);
     ProgressLine progress(ProgressWanted(common.progress), total, "updating: ", plan.Entries.size());
     packing.Progress = [&](std::uint64_t bytes, std::size_t entries) { progress.Reach(bytes, entries); };
+    // Until here a stop ends vdk at once, as nothing is written before; from here
+    // on it ends the run between writes, leaving no temporary file.
+    CatchStopRequests();
+    packing.StopRequested = StopRequested;
     PackSummary summary = WriteArchive(packing, plan);
     progress.Finish();
     for (const auto& note : summary.Notes) output.Note(note);

@@ -267,7 +267,7 @@ TEST_F(VdkExtract, ATerminationSignalDuringALargeEntryLeavesNoTemporaryFile) {
         return false;
     };
     auto run = Run({"in.vdk", "-o", "out"}, options);
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 128 + 15);  // ended by the signal, after cleaning up
     EXPECT_EQ(run.err,
               "vdk: names from Retail.txt (2 lines)\nvdk: #1 huge.bin: stopped while writing it; nothing written under "
               "its name\n");

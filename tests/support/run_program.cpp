@@ -59,6 +59,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     if (child < 0) ThrowSystemError("fork");
     if (child == 0) {
         std::signal(SIGPIPE, SIG_DFL);  // the program gets the disposition it would have
+        if (options.ownProcessGroup) ::setpgid(0, 0);
         ::dup2(inPipe[0], 0);
         if (options.outputFile.empty()) {
             ::dup2(outPipe[1], 1);
@@ -91,6 +92,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
         ::_exit(127);
     }
 
+    if (options.ownProcessGroup) ::setpgid(child, child);  // set before any signal, whichever runs first
     ::close(inPipe[0]);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
@@ -110,7 +112,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     bool signalled = false;
     while (open > 0) {
         if (options.signalWhen && !signalled && options.signalWhen(child)) {
-            ::kill(child, options.signal);
+            ::kill(options.ownProcessGroup ? -child : child, options.signal);
             signalled = true;
         }
         if (::poll(fds, 2, options.signalWhen && !signalled ? 5 : -1) < 0) {

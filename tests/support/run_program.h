@@ -25,6 +25,9 @@ struct ProgramOptions {
     // the program runs; once it answers true, the program gets `signal` (once).
     std::function<bool(int)> signalWhen;
     int signal = 15;  // SIGTERM
+    // The program leads a process group of its own, and the signal goes to the whole
+    // group, as a terminal's Ctrl+C reaches every program of a shell's job.
+    bool ownProcessGroup = false;
 };
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,

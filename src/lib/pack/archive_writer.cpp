@@ -84,11 +84,13 @@ public:
         // waits for a long one, and bound the memory held.
         const std::size_t ahead = 2 * std::size_t{std::max(1u, options_.Threads)};
         auto report = [&] {
+            StopIfAsked();
             if (options_.Progress) options_.Progress(summary_.UnpackedBytes, written_);
         };
         InOrder<EntryBytes>(
             entries_.size(), options_.Threads, ahead, [&](std::size_t i) { return Prepare(i); },
             [&](std::size_t i, EntryBytes& bytes) {
+                StopIfAsked();
                 WriteEntry(out, i, bytes);
                 ++written_;
                 report();
@@ -144,8 +146,9 @@ private:
         if (!mac_ && options_.Compress && prepared.size > 0) {
             // An entry that does not shrink is stored: its encoding stops as soon as it cannot.
             encoding::InputWindow input(*file, prepared.size, encoding::EncoderWindowBytes(options_.Level));
-            auto stream = std::make_unique<SpillSink>(options_.OutputPath + ".partial." + std::to_string(i),
-                                                      options_.OutputPath, kEncodingInMemory, prepared.size);
+            auto stream =
+                std::make_unique<SpillSink>(options_.OutputPath + ".partial." + std::to_string(i), options_.OutputPath,
+                                            kEncodingInMemory, prepared.size, options_.StopRequested);
             if (encoding::EncodeWithin(input, options_.Level, prepared.size - std::size_t{1}, *stream)) {
                 prepared.stream = std::move(stream);
                 prepared.compressed = true;
@@ -230,6 +233,11 @@ private:
             Raise<EPackError>("cannot write " + options_.OutputPath);
         }
         position_ += size;
+    }
+
+    void StopIfAsked() const {
+        if (options_.StopRequested && options_.StopRequested())
+            Raise<PackStopped>("stopped: " + options_.OutputPath + " was not written");
     }
 
     // Stored entries keep their size, so an archive too large for the format is

@@ -5,11 +5,14 @@
 
 #include "platform/file_stream.h"
 #include "quarrow/failure.h"
+#include "quarrow/pack.h"
 
 namespace quarrow {
 
-SpillSink::SpillSink(std::string spillPath, std::string archivePath, std::size_t inMemory, std::size_t expected)
-    : spillPath_(std::move(spillPath)), archivePath_(std::move(archivePath)), inMemory_(inMemory) {
+SpillSink::SpillSink(std::string spillPath, std::string archivePath, std::size_t inMemory, std::size_t expected,
+                     std::function<bool()> stopRequested)
+    : spillPath_(std::move(spillPath)), archivePath_(std::move(archivePath)), inMemory_(inMemory),
+      stopRequested_(std::move(stopRequested)) {
     OrOutOfMemory([&] { memory_.reserve(std::min(inMemory, expected)); });
 }
 
@@ -21,6 +24,7 @@ SpillSink::~SpillSink() {
 }
 
 void SpillSink::Write(const std::uint8_t* bytes, std::size_t n) {
+    if (stopRequested_ && stopRequested_()) Raise<PackStopped>("stopped: " + archivePath_ + " was not written");
     if (!spilled_ && memory_.size() + n > inMemory_) {
         try {
             spilled_ = FileStream::Create(spillPath_);

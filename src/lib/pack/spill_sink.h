@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@ public:
     // `spillPath` is created only when the bytes outgrow `inMemory`; failures name
     // the archive being written, `archivePath`. Room for `expected` bytes (at most
     // `inMemory`) is taken at once, so that the bytes are never moved as they grow.
-    SpillSink(std::string spillPath, std::string archivePath, std::size_t inMemory, std::size_t expected);
+    // `stopRequested` (when given) is asked at each write: once it says so, the
+    // write raises PackStopped.
+    SpillSink(std::string spillPath, std::string archivePath, std::size_t inMemory, std::size_t expected,
+              std::function<bool()> stopRequested = {});
     // Removes the temporary file.
     ~SpillSink() override;
     SpillSink(const SpillSink&) = delete;
@@ -39,6 +43,7 @@ private:
     std::string spillPath_;
     std::string archivePath_;
     std::size_t inMemory_;
+    std::function<bool()> stopRequested_;
     std::vector<std::uint8_t> memory_;
     std::unique_ptr<FileStream> spilled_;
     std::uint64_t size_ = 0;

@@ -6,9 +6,9 @@
 namespace quarrow {
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t stopSignal = 0;
 
-extern "C" void NoteStop(int) { stopRequested = 1; }
+extern "C" void NoteStop(int signal) { stopSignal = signal; }
 
 }  // namespace
 
@@ -21,6 +21,17 @@ void CatchStopRequests() noexcept {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool StopRequested() noexcept { return stopRequested != 0; }
+bool StopRequested() noexcept { return stopSignal != 0; }
+
+void EndAsStopRequested() noexcept {
+    const int signal = stopSignal;
+    if (signal == 0) return;
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+}
 
 }  // namespace quarrow

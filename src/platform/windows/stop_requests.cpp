@@ -19,4 +19,9 @@ void CatchStopRequests() noexcept { SetConsoleCtrlHandler(NoteStop, TRUE); }
 
 bool StopRequested() noexcept { return stopRequested; }
 
+// The status a console program gets from an unhandled Ctrl+C.
+void EndAsStopRequested() noexcept {
+    if (stopRequested) ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
 }  // namespace quarrow
