@@ -31,6 +31,9 @@ struct PackOptions {
     // name that an extraction with the same character set gives it; a line not valid
     // in it, under its bytes. Empty: the lines' bytes as they are.
     std::string NameEncoding;
+    // The archive to write. An archive it replaces keeps its mode and, where the
+    // system allows, its owner; a symbolic link here keeps leading to the archive,
+    // which is the file replaced.
     std::string OutputPath;
     bool Compress = true;  // demo and PC editions; an entry that does not shrink is stored
     CompressionLevel Level = CompressionLevel::Fast;
@@ -75,7 +78,8 @@ struct PackPlan {
 struct PackSummary {
     std::size_t Entries = 0;
     std::size_t Present = 0;
-    std::size_t Copied = 0;  // entries copied from the base archive as they lie
+    std::size_t Copied = 0;             // entries copied from the base archive as they lie
+    std::vector<std::uint32_t> Packed;  // the entries packed from files (not copied), in table order
     std::uint64_t UnpackedBytes = 0;
     std::uint64_t ArchiveBytes = 0;
     std::vector<std::string> Notes;

@@ -1,6 +1,8 @@
-// vdk update: a new archive from an old one and a folder of changed and added
-// files. Entries whose files are not there, or not named, or unchanged, are copied
-// from the old archive as they lie; the rest are packed from their files.
+// vdk update: a new archive from an old one and, when -i names it, a folder of
+// changed and added files. Entries whose files are not there, or not named, or
+// unchanged, are copied from the old archive as they lie; the rest are packed from
+// their files.
+#include <algorithm>
 #include <filesystem>
 
 #include "command_options.h"
@@ -43,38 +45,51 @@ std::vector<bool> DamagedEntries(Session& session, const std::string& archivePat
 
 int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
     Output output(common.quiet);
+    const bool fromFolder = !options.input.empty();
     PackOptions packing;
     PackPlan plan;
+    std::vector<std::string> notTaken;  // the notes for files of the folder that no entry takes
+    std::vector<std::string> taken;     // "#N NAME: from FILE" for each entry whose file is looked at
     std::size_t oldCount = 0;
     std::uint64_t total = 0;  // what the entries extract to, for the progress line
+    bool somethingWrong = false;
     {
         Session session(common, output);
         const Archive& archive = session.archive();
         oldCount = archive.EntryCount();
         packing.Edition = archive.Edition();
-        packing.InputFolder = options.input.empty() ? OutputFolderFor(common.archive) : options.input;
+        packing.InputFolder = options.input;
         packing.ListPath = options.list.empty() ? session.NameListPath() : options.list;
         packing.NameEncoding = common.encoding;
         std::error_code error;
-        if (!std::filesystem::is_directory(packing.InputFolder, error))
-            throw CannotRun("no folder " + packing.InputFolder + " to update " + common.archive +
-                            " from (-i FOLDER names it)");
+        if (fromFolder && !std::filesystem::is_directory(packing.InputFolder, error))
+            throw CannotRun("no folder " + packing.InputFolder + " to update " + common.archive + " from");
+        if (fromFolder && packing.ListPath.empty() && packing.Edition != Edition::EditionMacShareware)
+            throw CannotRun("no name list for " + common.archive + ": the files of " + packing.InputFolder +
+                            " are found by its lines (-l LIST names one)");
         const std::vector<bool> damaged =
             DamagedEntries(session, common.archive, ThreadCount(options.threads), options.force);
+        somethingWrong = std::find(damaged.begin(), damaged.end(), true) != damaged.end();
 
         // Each line's file, where the folder has one; missing ones are the rule here.
-        plan = PlanEntries(packing);
-        plan.Notes.clear();
+        if (fromFolder) {
+            plan = PlanEntries(packing);
+            plan.Notes.clear();
+            notTaken = LeftOutNotes(packing, plan);
+        }
         Selection named(common.selects, common.excludes, common.caseSensitive);
         Selection removed(options.removes, {}, common.caseSensitive);
         const std::size_t count = std::max<std::size_t>(plan.Entries.size(), oldCount);
         plan.Entries.resize(count);
+        taken.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             const auto entry = static_cast<std::uint32_t>(i);
             PlannedEntry& planned = plan.Entries[i];
             const bool old = i < oldCount && archive.IsPresent(entry);
             const std::string name = i < oldCount ? session.NameOf(entry) : planned.Source;
+            const std::string file = planned.Present ? planned.Source : std::string();
             if (!options.removes.empty() && removed.Selects(entry, name)) {
+                if (!file.empty()) notTaken.push_back(file + " is left out: its entry is removed (--remove)");
                 planned = {};
                 continue;
             }
@@ -82,15 +97,22 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
             if (fromFile) {
                 if (old && !damaged[i]) planned.Base = entry;  // copied after all where the file is the same
                 total += std::filesystem::file_size(planned.Source, error);
-            } else if (old && !damaged[i]) {
+                taken[i] = EntryLabel(entry, name) + ": from " + file;
+                continue;
+            }
+            if (!file.empty()) notTaken.push_back(file + " is left out: not selected");
+            if (old && !damaged[i]) {
                 planned = {true, "", entry};
                 total += archive.Entry(entry).Size;
             } else {
                 planned = {};
             }
         }
-        if (!common.selects.empty()) session.ReportUnmatched(named);
+        if (!common.selects.empty() && session.ReportUnmatched(named)) somethingWrong = true;
+        if (!options.removes.empty() && session.ReportUnmatched(removed)) somethingWrong = true;
     }
+    std::sort(notTaken.begin(), notTaken.end());
+    for (const std::string& note : notTaken) output.Note(note);
 
     packing.BasePath = common.archive;
     packing.BaseChecked = true;  // its damaged entries are named by none of the plan's
@@ -107,13 +129,19 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
     PackSummary summary = WriteArchive(packing, plan);
     progress.Finish();
     for (const auto& note : summary.Notes) output.Note(note);
+    // Every entry packed from a file is named, so that a file the user did not mean
+    // to give is seen.
+    for (const std::uint32_t entry : summary.Packed)
+        if (entry < taken.size() && !taken[entry].empty()) output.Note(taken[entry]);
     const std::size_t added = summary.Entries > oldCount ? summary.Entries - oldCount : 0;
+    const std::size_t packed = summary.Present - summary.Copied;
     output.Note(packing.OutputPath + ": " + Counted(summary.Entries, "entry", "entries") + ", " +
                 Counted(summary.Present, "file", "files") + ": " + std::to_string(summary.Copied) +
-                " copied as they were, " + std::to_string(summary.Present - summary.Copied) + " packed from " +
-                packing.InputFolder + (added > 0 ? " (" + Counted(added, "new entry", "new entries") + ")" : "") +
-                "; " + std::to_string(summary.ArchiveBytes) + " bytes");
-    return 0;
+                " copied as they were, " + std::to_string(packed) + " packed" +
+                (fromFolder ? " from " + packing.InputFolder : "") +
+                (added > 0 ? " (" + Counted(added, "new entry", "new entries") + ")" : "") + "; " +
+                std::to_string(summary.ArchiveBytes) + " bytes");
+    return somethingWrong ? 1 : 0;
 }
 
 CommandLine UpdateCommandLine(CLI::App& vdk) {
@@ -126,9 +154,11 @@ CommandLine UpdateCommandLine(CLI::App& vdk) {
     command->add_option("select", common->selects,
                         "Only these entries' files are looked at: patterns as for list (* ** ? [...]), #N or "
                         "#N-M; the others are copied");
+    Repeatable(command->add_option("--exclude", common->excludes,
+                                   "Files of entries that match are not looked at (repeatable)"));
     command->add_option("-i,--input", options->input,
-                        "The folder of changed and added files (default: the archive's path without its "
-                        "extension, where vdk extract writes)");
+                        "The folder of changed and added files, found by the name list's lines (none: the "
+                        "entries are only copied, or removed with --remove)");
     command->add_option("-l,--list", options->list,
                         "A new name list: its lines past the old table's end become new entries (default: "
                         "the archive's list)");
@@ -141,8 +171,18 @@ CommandLine UpdateCommandLine(CLI::App& vdk) {
     command->add_flag("--force", options->force,
                       "Update a damaged archive: its sound entries are carried over, the damaged left out");
     AddThreadsOption(command, options->threads, "Threads that check and encode (default, or 0: one per core)");
-    return {command, [options, level] { options->level = *CompressionLevelNamed(*level); },
-            [common, options] { return RunUpdate(*common, *options); }};
+    auto check = [common, options, level] {
+        options->level = *CompressionLevelNamed(*level);
+        if (!options->input.empty()) return;
+        if (options->removes.empty())
+            throw CLI::ValidationError(
+                "nothing to update: -i FOLDER gives the changed and added files, "
+                "--remove PATTERN the entries to leave absent");
+        if (!common->selects.empty() || !options->list.empty())
+            throw CLI::ValidationError(std::string(common->selects.empty() ? "-l" : "select arguments") +
+                                       " choose files of -i FOLDER, which is not given");
+    };
+    return {command, check, [common, options] { return RunUpdate(*common, *options); }};
 }
 
 }  // namespace quarrow::vdk

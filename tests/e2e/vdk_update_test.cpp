@@ -2,12 +2,16 @@
 // changed and added files, in which every entry not changed keeps its very bytes.
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "support/archive_builder.h"
 #include "support/run_program.h"
 #include "support/sample_data.h"
+#include "support/target.h"
 #include "support/temp_folder.h"
 
 namespace quarrow::testing {
@@ -165,13 +169,114 @@ TEST_F(VdkUpdate, ADamagedArchiveIsRefusedUnlessForcedAndThenOnlyItsSoundEntries
         << refused.err;
     EXPECT_TRUE(ReadFileBytes(folder / "game.vdk") == damaged);
 
+    // The entry left out is a fault of the archive, as vdk test says: exit status 1.
     auto forced = Vdk({"update", "game.vdk", "-i", "changes", "--force"});
-    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(forced.status, 1) << forced.err;
     EXPECT_NE(forced.err.find("; left out\n"), std::string::npos) << forced.err;
     EXPECT_EQ(Vdk({"test", "-q", "game.vdk"}).status, 0);
     Files expected = kOriginal;
     expected.erase("readme.txt");
     EXPECT_EQ(Extracted("game.vdk"), expected);
+}
+
+// A folder is read only when -i names it: a leftover extraction beside the archive
+// must not undo an earlier update when only --remove was asked.
+TEST_F(VdkUpdate, AFolderIsTakenOnlyWhenNamedAndEveryFileTakenOrNotIsSaid) {
+    WriteFiles("in", kOriginal);
+    folder.Write("Retail.txt", ListOf(kOriginal));
+    ASSERT_EQ(Vdk({"pack", "-q", "-e", "pc-retail", "-i", "in", "-l", "Retail.txt", "-o", "game.vdk"}).status, 0);
+    WriteFiles("game", {{"readme.txt", "an old extraction"}, {"maps/north.map", "an old extraction"}});
+
+    auto removed = Vdk({"update", "game.vdk", "--remove", "noise.bin"});
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(removed.err,
+              "vdk: names from Retail.txt (4 lines)\nvdk: game.vdk: 4 entries, 3 files: 3 copied as they were, 0 "
+              "packed; " +
+                  std::to_string(std::filesystem::file_size(folder / "game.vdk")) + " bytes\n");
+    Files expected = kOriginal;
+    expected.erase("noise.bin");
+    EXPECT_TRUE(Extracted("game.vdk") == expected);
+
+    auto nothing = Vdk({"update", "game.vdk"});
+    EXPECT_EQ(nothing.status, 2);
+    EXPECT_NE(nothing.err.find("nothing to update: -i FOLDER gives the changed and added files"), std::string::npos)
+        << nothing.err;
+
+    // Each entry packed from the folder is named; each file no entry takes is noted.
+    WriteFiles("changes", {{"readme.txt", "changed"}, {"stray.txt", "no line"}, {"empty.txt", "not selected"}});
+    auto run = Vdk({"update", "game.vdk", "-i", "changes", "*.txt", "--exclude", "empty.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"vdk: changes/empty.txt is left out: not selected\n",
+                             "vdk: changes/stray.txt is left out: no name list line names it\n",
+                             "vdk: #3 readme.txt: from changes/readme.txt\n"})
+        EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+    expected["readme.txt"] = "changed";
+    EXPECT_TRUE(Extracted("game.vdk") == expected);
+}
+
+// Where list, test and extract would say something was wrong, update does too;
+// where it cannot know which file is which, it does not run.
+TEST_F(VdkUpdate, UnmatchedPatternsAndAMissingNameListAreSaid) {
+    WriteFiles("in", kOriginal);
+    folder.Write("Retail.txt", ListOf(kOriginal));
+    ASSERT_EQ(Vdk({"pack", "-q", "-e", "pc-retail", "-i", "in", "-l", "Retail.txt", "-o", "game.vdk"}).status, 0);
+    folder.Write("changes/readme.txt", "changed");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {{"-i", "changes", "nothing*"}, 1, "vdk: nothing matches nothing*"},
+        {{"--remove", "nothing*"}, 1, "vdk: nothing matches nothing*"},
+        {{"-l", "Retail.txt", "--remove", "noise.bin"}, 2, "-l choose files of -i FOLDER, which is not given"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"update", "game.vdk", "-o", "new.vdk"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        auto run = Vdk(arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments[0] << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+    std::filesystem::remove(folder / "Retail.txt");
+    auto unnamed = Vdk({"update", "game.vdk", "-i", "changes"});
+    EXPECT_EQ(unnamed.status, 2);
+    EXPECT_NE(unnamed.err.find("vdk: no name list for game.vdk: the files of changes are found by its lines (-l LIST "
+                               "names one)\n"),
+              std::string::npos)
+        << unnamed.err;
+}
+
+// An archive updated in place is the same file to the system as before: its mode,
+// its owner where the system lets vdk give it, and a symbolic link to it stays one.
+TEST_F(VdkUpdate, InPlaceKeepsModeOwnerAndSymbolicLinks) {
+    if (TargetIsWindows()) GTEST_SKIP() << "POSIX modes and links";
+    WriteFiles("in", kOriginal);
+    folder.Write("Retail.txt", ListOf(kOriginal));
+    std::filesystem::create_directory(folder / "store");
+    ASSERT_EQ(Vdk({"pack", "-q", "-e", "pc-retail", "-i", "in", "-l", "Retail.txt", "-o", "store/game.vdk"}).status, 0);
+    const std::filesystem::path real = folder / "store/game.vdk";
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+    }
+    std::filesystem::create_symlink("store/game.vdk", folder / "game.vdk");
+    folder.Write("changes/readme.txt", "changed");
+
+    auto run = Vdk({"update", "-q", "game.vdk", "-n", "Retail.txt", "-i", "changes"});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "game.vdk"));
+    EXPECT_EQ(std::filesystem::read_symlink(folder / "game.vdk"), "store/game.vdk");
+    struct stat after {};
+    ASSERT_EQ(::stat(real.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    if (root) {
+        EXPECT_EQ(after.st_uid, 65534u);
+        EXPECT_EQ(after.st_gid, 65534u);
+    }
+    EXPECT_EQ(Extracted("store/game.vdk").at("readme.txt"), "changed");
+    EXPECT_FALSE(std::filesystem::exists(folder / "store/game.vdk.partial"));
 }
 
 TEST_F(VdkUpdate, OutputElsewhereLeavesTheOldOneAndPackBaseCopiesWhatIsUnchanged) {

@@ -7,6 +7,7 @@
 #include "pack/base_archive.h"
 #include "pack/spill_sink.h"
 #include "pack/window_encoder.h"
+#include "platform/file_owner.h"
 #include "platform/file_stream.h"
 #include "quarrow/entry_paths.h"
 #include "quarrow/failure.h"
@@ -169,6 +170,7 @@ private:
         }
         summary_.Present += 1;
         summary_.UnpackedBytes += prepared.size;
+        if (!prepared.copied) summary_.Packed.push_back(static_cast<std::uint32_t>(i));
         const auto offset = static_cast<std::uint32_t>(position_);
 
         if (mac_) {
@@ -282,6 +284,20 @@ private:
     PackSummary summary_;
 };
 
+// The file that `path` names once every symbolic link on the way to it is
+// followed (a missing target included); `path` itself when it is no link.
+std::string FinalTarget(const std::string& path) {
+    std::filesystem::path at(path);
+    std::error_code error;
+    // A bounded walk: a loop of links ends where the system would refuse it too.
+    for (int links = 0; links < 40 && std::filesystem::is_symlink(at, error); ++links) {
+        const std::filesystem::path next = std::filesystem::read_symlink(at, error);
+        if (error) break;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at.string();
+}
+
 }  // namespace
 
 void UseBase(const PackOptions& options, PackPlan& plan) {
@@ -294,7 +310,9 @@ void UseBase(const PackOptions& options, PackPlan& plan) {
 }
 
 PackSummary WriteArchive(const PackOptions& options, const PackPlan& plan) {
-    const std::string temporary = options.OutputPath + ".partial";
+    // Through a symbolic link the archive it leads to is replaced, not the link.
+    const std::string target = FinalTarget(options.OutputPath);
+    const std::string temporary = target + ".partial";
     PackSummary summary;
     try {
         std::unique_ptr<FileStream> out;
@@ -310,7 +328,9 @@ PackSummary WriteArchive(const PackOptions& options, const PackPlan& plan) {
         throw;
     }
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(temporary), std::filesystem::path(options.OutputPath), error);
+    // An archive replaced keeps its rights and its owner, as an edit in place would.
+    if (std::filesystem::exists(std::filesystem::path(target), error)) TakeOwnerAndMode(temporary, target);
+    std::filesystem::rename(std::filesystem::path(temporary), std::filesystem::path(target), error);
     if (error) {
         std::filesystem::remove(std::filesystem::path(temporary), error);
         Raise<EPackError>("cannot move the archive into place as " + options.OutputPath);
