@@ -67,6 +67,13 @@ struct PlannedEntry {
 struct PackPlan {
     std::vector<PlannedEntry> Entries;
     std::vector<std::string> Notes;
+    // The entries whose list line is not empty but names no file: left absent, as
+    // the format allows, but most often a list in another character set or a
+    // folder that is not the one meant. Each has its note among the others.
+    std::vector<std::uint32_t> Missing;
+    // A character set in which some of those lines name files that are there
+    // (their lines are no UTF-8): the one to read the list in, most likely.
+    std::string SuggestedEncoding;
     // The entries that have a file (or a base entry).
     std::size_t Present() const noexcept {
         std::size_t present = 0;

@@ -51,8 +51,9 @@ struct PackCommandOptions {
     PackOptions pack;
     bool quiet = false;
     std::string progress = "auto";
-    unsigned threads = 0;  // 0: one per core
-    bool dryRun = false;   // the plan on standard output, nothing written
+    unsigned threads = 0;       // 0: one per core
+    bool dryRun = false;        // the plan on standard output, nothing written
+    bool allowMissing = false;  // list lines that name no file leave their entries absent, exit status 0
 };
 
 struct UpdateOptions {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "command_options.h"
@@ -35,6 +36,19 @@ int DryRun(const PackPlan& plan, std::size_t present, std::uint64_t total, Outpu
     return 0;
 }
 
+// Lines that name no file leave their entries absent, as the format allows; but
+// most often the list is in another character set or the folder is not the one
+// meant, so it is said even under -q, and the exit status is 1 unless asked.
+int MissingFilesStatus(const PackPlan& plan, const PackCommandOptions& options, Output& output) {
+    if (plan.Missing.empty() || options.allowMissing) return 0;
+    output.Error(
+        Counted(plan.Missing.size(), "name list line names", "name list lines name") + " no file: left absent" +
+        (plan.SuggestedEncoding.empty() ? std::string()
+                                        : "; --name-encoding " + plan.SuggestedEncoding + " finds some of them") +
+        " (--allow-missing when that is meant)");
+    return 1;
+}
+
 }  // namespace
 
 int RunPack(const PackCommandOptions& options) {
@@ -55,7 +69,8 @@ int RunPack(const PackCommandOptions& options) {
         std::error_code error;
         if (entry.Present) total += std::filesystem::file_size(entry.Source, error);
     }
-    if (options.dryRun) return DryRun(plan, present, total, output);
+    if (options.dryRun)
+        return std::max(DryRun(plan, present, total, output), MissingFilesStatus(plan, options, output));
     if (!options.pack.BasePath.empty()) {
         if (!FileStream::WhyNotReadable(options.pack.BasePath).empty())
             throw CannotRun(CannotOpenMessage("archive", options.pack.BasePath));
@@ -77,7 +92,7 @@ int RunPack(const PackCommandOptions& options) {
                 (options.pack.BasePath.empty()
                      ? ""
                      : " (" + std::to_string(summary.Copied) + " entries copied from " + options.pack.BasePath + ")"));
-    return 0;
+    return MissingFilesStatus(plan, options, output);
 }
 
 namespace {
@@ -108,6 +123,8 @@ CommandLine PackCommandLine(CLI::App& vdk) {
     command->add_option("--base", options->pack.BasePath,
                         "An older archive of the edition: entries whose files are unchanged are copied from it "
                         "as they lie");
+    command->add_flag("--allow-missing", options->allowMissing,
+                      "List lines that name no file leave their entries absent with exit status 0 (else 1)");
     command->add_flag("--dry-run", options->dryRun,
                       "Print which file each entry comes from, and the notes; write nothing");
     command->add_option("--name-encoding", options->pack.NameEncoding,

@@ -71,8 +71,8 @@ TEST_P(PackRoundTrip, QuarrowExtractsTheSameFiles) {
         "readme.txt\r\ndata\\maps\\one.map\r\ndata/noise.bin\r\n\r\nmissing.bin\r\ndata\\runs.bin\r\n"
         "empty.txt\r\n\r\nlast.txt\r\n";
     folder.Write("list.txt", list);
-    std::vector<std::string> arguments = {"--edition", c.edition,  "--input",  "in",
-                                          "--list",    "list.txt", "--output", "out.vdk"};
+    std::vector<std::string> arguments = {"--edition", c.edition, "--input",        "in", "--list", "list.txt",
+                                          "--output",  "out.vdk", "--allow-missing"};
     arguments.insert(arguments.end(), c.mode.begin(), c.mode.end());
     auto run = Pack(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -148,7 +148,9 @@ TEST_F(Packing, TheSampleArchivesFilesPackBackToTheSameFiles) {
     WriteFiles(sample.files);
     folder.Write("list.txt", sample.nameList);
     for (const std::string level : {"fastest", "fast", "best"}) {
-        auto run = Pack({"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk", "-L", level});
+        // The list names an entry that the archive lacks, as the game's lists do.
+        auto run =
+            Pack({"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk", "-L", level, "--allow-missing"});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(ExtractBack("Retail.txt", sample.nameList), sample.files);
     }
@@ -181,7 +183,7 @@ TEST_F(Packing, ErrorsLeaveNoArchiveBehind) {
          "vdk: cannot open name list nolist.txt: ",  // and the system's reason
          2},
         {{"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk"},
-         "vdk: name list line 1 leads out of the folder: ..\\escape.txt\n",
+         "vdk: name list line 2 (entry 1) leads out of the folder: ..\\escape.txt\n",
          2},
         {{"-e", "pc-retail", "-i", "in", "-l", "biglist.txt", "-o", "out.vdk", "-s"},
          "vdk: entry 1 (" + TargetPath("in/big.bin") +
@@ -252,13 +254,44 @@ TEST_F(Packing, EveryLeftOutFileIsANoteAndNoFileAtAllIsAnError) {
     EXPECT_FALSE(std::filesystem::exists(folder / "pc.vdk"));
 }
 
+// Absent entries are part of the format, but a line that names no file is most
+// often a mistake (a list in another character set, the wrong folder): the archive
+// is written, and the exit status says so, even under -q, unless it is meant.
+TEST_F(Packing, ALineThatNamesNoFileIsSaidAndExitsOneUnlessAllowed) {
+    folder.Write("in/b.txt", "bee");
+    folder.Write("list.txt", "b.txt\r\n\r\nmissing.txt\r\n");
+    auto run = Pack({"-q", "-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vdk: 1 name list line names no file: left absent (--allow-missing when that is meant)\n");
+    EXPECT_TRUE(std::filesystem::exists(folder / "out.vdk"));
+    run = Pack({"-q", "-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk", "--allow-missing"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    // An empty line is an absent entry by the list's own say: nothing to tell.
+    folder.Write("list.txt", "b.txt\r\n\r\n");
+    run = Pack({"-q", "-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk"});
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    // A byte order mark before the first line becomes part of entry 0's name, as the
+    // game reads the list: said, since an editor puts it there unseen.
+    folder.Write("list.txt",
+                 "\xEF\xBB\xBF"
+                 "b.txt\r\nb.txt\r\n");
+    run = Pack({"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("vdk: list.txt begins with a byte order mark: entry 0's name holds it, as the game reads "
+                           "the list\n"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST_F(Packing, DryRunPrintsThePlanAndWritesNothing) {
     folder.Write("in/maps/north.map", "north");
     folder.Write("in/b.txt", "bee");
     folder.Write("in/stray.txt", "no line names it");
     folder.Write("list.txt", "b.txt\r\nmissing.txt\r\nmaps\\north.map\r\n");
     auto run = Pack({"-e", "pc-retail", "-i", "in", "-l", "list.txt", "--dry-run"});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;  // missing.txt names no file
     EXPECT_EQ(run.out, "#0 in/b.txt\n#1 absent\n#2 in/maps/north.map\n");
     EXPECT_NE(run.err.find("missing.txt"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("vdk: in/stray.txt is left out: no name list line names it\n"), std::string::npos)
@@ -266,7 +299,8 @@ TEST_F(Packing, DryRunPrintsThePlanAndWritesNothing) {
     EXPECT_NE(run.err.find("vdk: nothing written (--dry-run): 3 entries, 2 files, 8 bytes\n"), std::string::npos)
         << run.err;
     // With -o too, nothing appears, not even a temporary file.
-    run = Pack({"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk", "--dry-run", "-q"});
+    run =
+        Pack({"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "out.vdk", "--dry-run", "-q", "--allow-missing"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(FilesBelow(folder.Path()).size(), 4u);

@@ -200,9 +200,15 @@ TEST_F(VdkNames, NamesConvertedOnExtractPackBackWithTheSameCharacterSet) {
     ASSERT_EQ(extract.status, 0) << extract.err;
     EXPECT_TRUE(FilesBelow(folder / "again") == files);
 
-    // Without it the list's bytes name no file there.
+    // Without it the list's bytes name no file there, and the files that its lines
+    // name in the game's character set are pointed at.
     pack = Run({"pack", "-e", "pc-retail", "-i", "out", "-l", "Retail.txt", "-o", "bytes.vdk"});
-    EXPECT_NE(pack.err.find("entry 0 is left absent"), std::string::npos) << pack.err;
+    EXPECT_EQ(pack.status, 1);
+    for (const char* line :
+         {"vdk: no file out/caf\xE9.txt: entry 0 is left absent (out/caf\xC3\xA9.txt is its line read as cp1252)\n",
+          "vdk: 2 name list lines name no file: left absent; --name-encoding cp1252 finds some of them "
+          "(--allow-missing when that is meant)\n"})
+        EXPECT_NE(pack.err.find(line), std::string::npos) << pack.err;
     pack =
         Run({"pack", "-e", "pc-retail", "-i", "out", "-l", "Retail.txt", "--name-encoding", "no-such", "-o", "x.vdk"});
     EXPECT_EQ(pack.status, 2);

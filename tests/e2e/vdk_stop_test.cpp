@@ -102,7 +102,10 @@ TEST_P(VdkStop, CleansUpAndEndsByTheSignal) {
     } else if (c.command == "update") {
         folder.Write("old/big0.txt", "small");
         folder.Write("list.txt", "big0.txt\r\nbig1.txt\r\nbig2.txt\r\n");
-        ASSERT_EQ(Vdk({"pack", "-q", "-e", "pc-retail", "-i", "old", "-l", "list.txt", "-o", "out.vdk"}).status, 0);
+        ASSERT_EQ(
+            Vdk({"pack", "-q", "-e", "pc-retail", "-i", "old", "-l", "list.txt", "-o", "out.vdk", "--allow-missing"})
+                .status,
+            0);
         WriteLargeFiles(folder);
         before = ReadFileBytes(folder / "out.vdk");
         arguments = {"update", "out.vdk", "-l", "list.txt", "-i", "in", "--threads", "2"};

@@ -127,7 +127,8 @@ TEST_P(UpdateEveryEdition, ChangesAddsAndRemovesAndCopiesTheRestAsTheyLie) {
     EXPECT_EQ(Extracted("game.vdk"), expected);
     // What vdk pack makes of the resulting tree extracts to the same files.
     WriteFiles("tree", expected);
-    std::vector<std::string> repack = {"pack", "-q", "-e", c.edition, "-i", "tree", "-o", "repacked.vdk"};
+    std::vector<std::string> repack = {"pack", "-q", "-e",           c.edition,        "-i",
+                                       "tree", "-o", "repacked.vdk", "--allow-missing"};
     if (!mac) repack.insert(repack.end(), {"-l", c.list});
     ASSERT_EQ(Vdk(repack).status, 0);
     EXPECT_EQ(Extracted("repacked.vdk"), expected);

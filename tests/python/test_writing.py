@@ -46,7 +46,7 @@ def test_notes_say_what_vdk_pack_says(tmp_path):
     result = quarrow.pack(tmp_path / "in", tmp_path / "out.vdk", names=tmp_path / "list.txt")
     assert result.entries == 2 and result.present == 1
     vdk = run_vdk("pack", "-e", "pc-retail", "-i", tmp_path / "in", "-l", tmp_path / "list.txt", "-o",
-                  tmp_path / "vdk.vdk")
+                  tmp_path / "vdk.vdk", "--allow-missing")
     assert all(note in vdk.stderr.decode() for note in result.notes)
     assert (tmp_path / "out.vdk").read_bytes() == (tmp_path / "vdk.vdk").read_bytes()
 

@@ -42,7 +42,7 @@ def _packed(folder, files, lines, edition="pc-retail", name="game"):
     listed = folder / f"{name}-list.txt"
     listed.write_bytes(lines)
     archive = folder / f"{name}.vdk"
-    run_vdk("pack", "-q", "-e", edition, "-i", source, "-l", listed, "-o", archive)
+    run_vdk("pack", "-q", "-e", edition, "-i", source, "-l", listed, "-o", archive, "--allow-missing")
     return archive
 
 

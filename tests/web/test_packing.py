@@ -15,7 +15,7 @@ from conftest import VDK, mixed_files, write_tree
 def vdk_pack(cwd, *arguments):
     """vdk pack run where the folder lies (so that its notes name it as the page's
     do): the archive's bytes and the notes, without the closing summary."""
-    notes = subprocess.run([VDK, "pack", *map(str, arguments), "-o", "vdk.out"], cwd=cwd, check=True,
+    notes = subprocess.run([VDK, "pack", *map(str, arguments), "-o", "vdk.out", "--allow-missing"], cwd=cwd, check=True,
                            capture_output=True, stdin=subprocess.DEVNULL).stderr.decode().splitlines()
     data = (cwd / "vdk.out").read_bytes()
     (cwd / "vdk.out").unlink()

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "platform/charset.h"
@@ -8,6 +9,7 @@
 #include "quarrow/failure.h"
 #include "quarrow/name_list.h"
 #include "quarrow/pack.h"
+#include "quarrow/utf8.h"
 
 namespace quarrow {
 namespace {
@@ -53,6 +55,23 @@ std::vector<std::string> ListLines(const PackOptions& options) {
             count = std::max<std::size_t>(count, std::stoul(stem) + 1);
     }
     return std::vector<std::string>(count);
+}
+
+// The bytes a text editor may put before a list's first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The character set the PC editions' lists are written in.
+constexpr const char* kGameCharset = "cp1252";
+
+// For a line that names no file, where the line is no UTF-8: the file that the
+// folder has under the name the game's character set gives the line, if any.
+std::optional<std::string> FileInGameCharset(const std::string& line, std::size_t i, const PackOptions& options) {
+    if (!options.NameEncoding.empty() || IsValidUtf8(line) || !CharsetKnown(kGameCharset)) return std::nullopt;
+    const auto converted = ConvertToUtf8(PcEntryPath(line, static_cast<std::uint32_t>(i)).Display, kGameCharset);
+    if (!converted) return std::nullopt;
+    std::string path = JoinPath(options.InputFolder, *converted);
+    if (!IsFile(path)) return std::nullopt;
+    return path;
 }
 
 std::string Normal(const std::filesystem::path& path) { return path.lexically_normal().generic_string(); }
@@ -113,6 +132,9 @@ PackPlan PlanEntries(const PackOptions& options) {
 
     PackPlan plan;
     std::vector<std::string> lines = ListLines(options);
+    if (!lines.empty() && lines[0].starts_with(kByteOrderMark))
+        plan.Notes.push_back(options.ListPath +
+                             " begins with a byte order mark: entry 0's name holds it, as the game reads the list");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.empty()) {
@@ -125,12 +147,19 @@ PackPlan PlanEntries(const PackOptions& options) {
             continue;
         }
         if (PcEntryPath(line, static_cast<std::uint32_t>(i)).Safety == PathSafety::LeavesFolder)
-            Raise<EPackError>("name list line " + std::to_string(i) + " leads out of the folder: " + line);
+            Raise<EPackError>("name list line " + std::to_string(i + 1) + " (entry " + std::to_string(i) +
+                              ") leads out of the folder: " + line);
         std::string path = JoinPath(options.InputFolder, RelativePathOf(line, i, options));
         if (!IsFile(path)) {
             // Name lists serve every archive of an edition; one archive may lack entries.
             plan.Entries.push_back({false, path});
-            plan.Notes.push_back("no file " + path + ": entry " + std::to_string(i) + " is left absent");
+            plan.Missing.push_back(static_cast<std::uint32_t>(i));
+            std::string note = "no file " + path + ": entry " + std::to_string(i) + " is left absent";
+            if (const auto found = FileInGameCharset(line, i, options)) {
+                note += " (" + *found + " is its line read as " + kGameCharset + ")";
+                plan.SuggestedEncoding = kGameCharset;
+            }
+            plan.Notes.push_back(std::move(note));
             continue;
         }
         plan.Entries.push_back({true, path});
