@@ -1,7 +1,16 @@
-// Which entries a program works on: the path patterns (quarrow/path_pattern.h)
-// matched against the listed path, "#N" or "#N-M" for entry numbers, excludes, and
-// select arguments read from a file. Every program selects by these rules and says
-// the same of a pattern that matched nothing.
+// Which entries a program works on: path patterns, "#N" or "#N-M" for entry
+// numbers, excludes, and select arguments read from a file. Every program selects
+// by these rules and says the same of a pattern that matched nothing.
+//
+// A pattern is read as people write paths for tar, rsync and .gitignore, then
+// matched (quarrow/path_pattern.h) against the listed path:
+//  - "\" is "/", as in the name lists;
+//  - a pattern without "/" matches an entry's name, or a folder's, at any depth
+//    ("*.bak", "north.map", "maps");
+//  - one with "/" matches from the top, as does one that begins with "/" or "./"
+//    ("maps/*.map", "/readme.txt": only the top folder's);
+//  - a folder's path takes everything below it ("maps", "data/maps/");
+//  - "**" crosses folders as before ("**/x.map", "maps/**").
 #pragma once
 
 #include <cstdint>
@@ -29,12 +38,15 @@ public:
 
 private:
     struct Pattern {
-        std::string Text;
+        std::string Text;  // as given
         bool Numbers = false;
         std::uint32_t First = 0, Last = 0;
+        // The path patterns it stands for: the path itself and everything below it,
+        // at any depth or from the top.
+        std::vector<std::string> Forms;
         bool Matched = false;
-        bool AnyFolder = false;        // no "/" in it, no leading "**"
-        bool WouldMatchBelow = false;  // "**/" and it matches a path seen
+        std::string Unanchored;        // held to the top by a leading "/" or "./" alone: the pattern without it
+        bool WouldMatchBelow = false;  // and that matches a path seen
     };
     static Pattern Parse(const std::string& text);
     bool Matches(const Pattern& pattern, std::uint32_t entry, std::string_view path) const;

@@ -30,7 +30,8 @@ CLI::Option* AddLevelOption(CLI::App* command, const std::string& names, std::st
 
 void AddSelectOptions(CLI::App* command, CommonOptions& common) {
     command->add_option("select", common.selects,
-                        "Entries to take: shell patterns matched against the listed path (* ** ? [...]), #N or #N-M");
+                        "Entries to take: patterns on the listed path as tar reads them (no /: a name at any depth; "
+                        "a folder: all below it; /x: from the top; * ** ? [...]), #N or #N-M");
     Repeatable(command->add_option("--exclude", common.excludes, "Leave out entries that match (repeatable)"));
     command->add_flag("--case-sensitive", common.caseSensitive, "Patterns tell upper from lower case");
 }

@@ -151,9 +151,10 @@ CommandLine UpdateCommandLine(CLI::App& vdk) {
     CLI::App* command =
         vdk.add_subcommand("update", "Write an archive anew from the old one and a folder of changed and added files");
     AddArchiveOptions(command, *common);
-    command->add_option("select", common->selects,
-                        "Only these entries' files are looked at: patterns as for list (* ** ? [...]), #N or "
-                        "#N-M; the others are copied");
+    command->add_option(
+        "select", common->selects,
+        "Only these entries' files are looked at: patterns as for list (no /: a name at any depth), #N or "
+        "#N-M; the others are copied");
     Repeatable(command->add_option("--exclude", common->excludes,
                                    "Files of entries that match are not looked at (repeatable)"));
     command->add_option("-i,--input", options->input,

@@ -135,7 +135,8 @@ TEST_F(VdkExtract, SelectsByPatternNumberListAndExclude) {
     const std::vector<SelectCase> cases = {
         {{}, {"Docs/Readme.txt", "data/noise.bin", "data/maps/North.map", "4.xxx"}},
         {{"data/**"}, {"data/noise.bin", "data/maps/North.map"}},
-        {{"data/*"}, {"data/noise.bin"}},
+        {{"data/*.bin"}, {"data/noise.bin"}},
+        {{"data"}, {"data/noise.bin", "data/maps/North.map"}},  // a folder, as tar takes it
         {{"#1-3"}, {"data/noise.bin", "data/maps/North.map"}},
         {{"-T", "wanted.txt"}, {"Docs/Readme.txt", "4.xxx"}},
         {{"**", "--exclude", "**/*.map", "--exclude", "#0"}, {"data/noise.bin", "4.xxx"}},

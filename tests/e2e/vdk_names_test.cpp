@@ -172,12 +172,45 @@ TEST_F(VdkNames, PatternsTakeWholeCharactersAndHintWhatWouldMatch) {
     EXPECT_NE(run.err.find("vdk: nothing matches #7: the table has 3 entries (#0 to #2)\n"), std::string::npos)
         << run.err;
     // (An ASCII pattern: a Windows command line carries its arguments in the code page.)
-    run = Run({"list", "in.vdk", "plain.txt"});
+    run = Run({"list", "in.vdk", "/plain.txt"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("vdk: nothing matches plain.txt (a pattern matches the whole path: **/plain.txt would "
-                           "match)\n"),
+    EXPECT_NE(run.err.find("vdk: nothing matches /plain.txt (held to the top folder: plain.txt would match below "
+                           "it)\n"),
               std::string::npos)
         << run.err;
+}
+
+// Patterns as people write them for tar and rsync: a name at any depth, a folder
+// for everything below it, paths as the list writes them.
+TEST_F(VdkNames, PatternsReadAsTarAndRsyncUsersWriteThem) {
+    WriteArchive("maps\\north.map\r\nmaps\\old\\north.bak\r\nreadme.txt\r\ndocs\\readme.txt\r\nmaps.txt\r\n", 5);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<int> entries;
+    };
+    const Case cases[] = {
+        {{"maps/**", "--exclude", "*.bak"}, {0}},  // the manual's own example
+        {{"maps"}, {0, 1}},
+        {{"./maps/"}, {0, 1}},
+        {{"maps\\old"}, {1}},
+        {{"readme.txt"}, {2, 3}},
+        {{"/readme.txt"}, {2}},
+        {{"**/*.txt", "--exclude", "docs"}, {2, 4}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"list", "-q", "--format", "json", "in.vdk"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        auto run = Run(arguments);
+        EXPECT_EQ(run.status, 0) << c.arguments.front() << ": " << run.err;
+        std::vector<int> entries;
+        for (const auto& row : Json::parse(run.out)) entries.push_back(row["entry"]);
+        EXPECT_EQ(entries, c.entries) << c.arguments.front();
+    }
+    // extract takes a folder as tar does.
+    auto run = Run({"x", "-q", "in.vdk", "maps", "-o", "out"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(FilesBelow(folder / "out") ==
+                (std::map<std::string, std::string>{{"maps/north.map", "entry 0"}, {"maps/old/north.bak", "entry 1"}}));
 }
 
 // A list in a legacy character set: extract writes the names converted, and pack with

@@ -282,9 +282,11 @@ struct SelectCase {
 TEST_F(Vdk, PatternsNumbersAndExcludes) {
     WriteMixed();
     const SelectCase cases[] = {
-        {{"*.txt"}, {}, 1},  // "*" stays within one folder
+        {{"*.txt"}, {"Docs/Readme.txt"}, 0},  // a name at any depth
+        {{"/*.txt"}, {}, 1},                  // from the top: "*" stays within one folder
         {{"*/*.txt"}, {"Docs/Readme.txt"}, 0},
-        {{"data/*"}, {"data/noise.bin"}, 0},
+        {{"data/*.bin"}, {"data/noise.bin"}, 0},
+        {{"data/*"}, {"data/noise.bin", "data/maps/North.map"}, 0},  // data/maps, a folder, takes what it holds
         {{"data/**"}, {"data/noise.bin", "data/maps/North.map"}, 0},
         {{"**/north.map"}, {"data/maps/North.map"}, 0},
         {{"**.map"}, {"data/maps/North.map"}, 0},

@@ -79,7 +79,8 @@ def test_a_failure_that_names_bytes_that_are_no_utf8_keeps_its_kind(tmp_path):
 def test_select_takes_vdks_arguments(tmp_path):
     case = CASES["sound"](tmp_path)
     with opened(case) as archive:
-        assert [info.filename for info in archive.select("*.dat")] == []  # "*" stays within a folder
+        assert [info.filename for info in archive.select("/*.dat")] == []  # from the top, "*" stays in a folder
+        assert len(archive.select("*.dat")) == 6  # a name at any depth, as vdk takes it
         assert [info.filename for info in archive.select("**/*.dat", exclude=["folder1/**"])] == [
             "folder0/file0.dat", "folder0/file2.dat", "folder0/file4.dat"]
         assert [info.number for info in archive.select("#1-2", "EMPTY.TXT")] == [1, 2, 6]

@@ -1,5 +1,6 @@
 #include "quarrow/selection.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "quarrow/failure.h"
@@ -16,13 +17,38 @@ bool ParseNumber(std::string_view text, std::uint32_t& value) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
+// The path patterns that a pattern as people write it stands for (see selection.h).
+void ReadAsPeopleWriteIt(const std::string& text, std::vector<std::string>& forms, std::string& unanchored) {
+    std::string path = text;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    bool anchored = false;
+    for (;;) {
+        if (path.starts_with("./")) path.erase(0, 2);
+        else if (path.starts_with("/")) path.erase(0, 1);
+        else break;
+        anchored = true;
+    }
+    bool folder = false;
+    while (path.size() > 1 && path.ends_with("/")) {
+        path.pop_back();
+        folder = true;
+    }
+    if (path.empty() || path == ".") {
+        forms = {"**"};  // the top folder: everything
+        return;
+    }
+    // A leading "/" alone held it to the top: the hint for when it matches nothing.
+    if (anchored && path.find('/') == std::string::npos) unanchored = path;
+    const std::string from = anchored || path.find('/') != std::string::npos ? "" : "**/";
+    if (!folder) forms.push_back(from + path);
+    forms.push_back(from + path + "/**");
+}
+
 }  // namespace
 
 Selection::Pattern Selection::Parse(const std::string& text) {
     Pattern pattern;
     pattern.Text = text;
-    // A pattern with no folder in it may be meant for a file in any folder.
-    pattern.AnyFolder = text.find('/') == std::string::npos && text.rfind("**", 0) != 0;
     if (text.size() > 1 && text[0] == '#') {
         std::string_view range = std::string_view(text).substr(1);
         std::size_t dash = range.find('-');
@@ -39,10 +65,11 @@ Selection::Pattern Selection::Parse(const std::string& text) {
             Raise<EBadArgument>(text + ": a range runs upwards (#" + std::to_string(last) + "-" +
                                 std::to_string(first) + ")");
         pattern.Numbers = true;
-        pattern.AnyFolder = false;
         pattern.First = first;
         pattern.Last = last;
+        return pattern;
     }
+    ReadAsPeopleWriteIt(text, pattern.Forms, pattern.Unanchored);
     return pattern;
 }
 
@@ -55,7 +82,9 @@ Selection::Selection(const std::vector<std::string>& patterns, const std::vector
 
 bool Selection::Matches(const Pattern& pattern, std::uint32_t entry, std::string_view path) const {
     if (pattern.Numbers) return entry >= pattern.First && entry <= pattern.Last;
-    return GlobMatch(pattern.Text, path, caseSensitive_);
+    for (const std::string& form : pattern.Forms)
+        if (GlobMatch(form, path, caseSensitive_)) return true;
+    return false;
 }
 
 bool Selection::Selects(std::uint32_t entry, std::string_view path) {
@@ -64,8 +93,9 @@ bool Selection::Selects(std::uint32_t entry, std::string_view path) {
         if (Matches(pattern, entry, path)) {
             pattern.Matched = true;
             selected = true;
-        } else if (!pattern.Matched && pattern.AnyFolder && !pattern.WouldMatchBelow) {
-            pattern.WouldMatchBelow = GlobMatch("**/" + pattern.Text, path, caseSensitive_);
+        } else if (!pattern.Matched && !pattern.Unanchored.empty() && !pattern.WouldMatchBelow) {
+            pattern.WouldMatchBelow = GlobMatch("**/" + pattern.Unanchored, path, caseSensitive_) ||
+                                      GlobMatch("**/" + pattern.Unanchored + "/**", path, caseSensitive_);
         }
     }
     if (!selected) return false;
@@ -82,7 +112,7 @@ std::vector<std::string> Selection::UnmatchedNotes(std::uint32_t entryCount) con
         if (pattern.Numbers && pattern.First >= entryCount) note += ": " + TableSpan(entryCount);
         else if (pattern.Numbers) note += ": absent entries only";
         else if (pattern.WouldMatchBelow)
-            note += " (a pattern matches the whole path: **/" + pattern.Text + " would match)";
+            note += " (held to the top folder: " + pattern.Unanchored + " would match below it)";
         notes.push_back(std::move(note));
     }
     return notes;
