@@ -22,6 +22,10 @@ public:
     // Reads the whole file (shared for reading on Windows). Raises EFOpenError
     // "Cannot open file %s" with the path as given.
     static NameList LoadFromFile(const std::string& path);
+    // Reads the file as it comes, from start to end: a pipe or a FIFO too (a list
+    // from a shell's <(...)), since a list needs no positioning. Raises EFOpenError
+    // "Cannot open file %s".
+    static NameList ReadInOrder(const std::string& path);
     static NameList FromText(std::string_view text) { return NameList(SplitLines(text)); }
 
     std::size_t Count() const noexcept { return lines_.size(); }

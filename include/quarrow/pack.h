@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct PackOptions {
     quarrow::Edition Edition = quarrow::Edition::EditionPcRetail;
     std::string InputFolder;
     std::string ListPath;  // empty: Mac shareware entries are found by their numbers
+    // The list's bytes, when given rather than read from ListPath (which then only
+    // names it in notes).
+    std::optional<std::string> ListText;
     // The character set of the list's lines. Each is then looked for under the UTF-8
     // name that an extraction with the same character set gives it; a line not valid
     // in it, under its bytes. Empty: the lines' bytes as they are.

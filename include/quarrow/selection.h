@@ -59,5 +59,7 @@ private:
 // The select arguments in a file, one a line (empty lines aside), by the name list's
 // line rule. Raises EFOpenError "cannot open file list PATH: why".
 std::vector<std::string> SelectArgumentsFromFile(const std::string& path);
+// The same of a list's bytes (given on standard input, say).
+std::vector<std::string> SelectArgumentsFromText(std::string_view text);
 
 }  // namespace quarrow

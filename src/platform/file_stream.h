@@ -19,6 +19,11 @@ public:
     // directory"), or "it is a folder", or that it is no regular file (a pipe, a
     // FIFO, a device), whose bytes cannot be read by position. Empty when it opens.
     static std::string WhyNotReadable(const std::string& path);
+    // Every byte of a file, read from its start to its end as it comes, so that a
+    // pipe or a FIFO gives them too (a list from a shell's <(...)); reading stops at
+    // a NUL, where a list's text ends. Raises EFOpenError "Cannot open file %s" for
+    // what cannot be opened and for a folder.
+    static std::string ReadInOrder(const std::string& path);
     // Creates the file or empties an existing one, for reading and writing.
     // Raises EFCreateError "Cannot create file %s".
     static std::unique_ptr<FileStream> Create(const std::string& path);

@@ -1,8 +1,9 @@
 // Standard output and standard error as a command-line tool uses them: raw bytes,
-// and whether each is a terminal.
+// and whether each is a terminal; and standard input read whole, for a list.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quarrow {
@@ -19,5 +20,8 @@ inline bool WriteStandard(StandardStream stream, std::string_view text) noexcept
 }
 // The terminal's width in columns, or 0 when it is not a terminal.
 int TerminalColumns(StandardStream stream) noexcept;
+// Standard input to its end, or to its first NUL, where a text ends. False when
+// it cannot be read.
+bool ReadStandardInputText(std::string& text);
 
 }  // namespace quarrow

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "platform/stop_requests.h"
 #include "progress_line.h"
+#include "standard_files.h"
 #include "text.h"
 
 namespace quarrow::vdk {
@@ -113,7 +114,7 @@ CommandLine ExtractCommandLine(CLI::App& vdk) {
     command->add_option("-o,--output", options->outputFolder,
                         "The folder to write into (default: the archive's path without its extension)");
     Repeatable(command->add_option("-T,--files-from", *filesFrom,
-                                   "Read SELECT arguments from a file, one a line (repeatable)"));
+                                   "Read SELECT arguments from a file, one a line (repeatable; -: standard input)"));
     command->add_flag("--overwrite", *overwrite, "Replace files that are there (the default)");
     command->add_flag("-k,--keep", options->rule.Keep, "Leave files that are there alone")->excludes("--overwrite");
     command->add_flag("--dry-run", options->dryRun, "Say what would be created, replaced or kept; write nothing");
@@ -141,8 +142,12 @@ CommandLine ExtractCommandLine(CLI::App& vdk) {
                                                             : CollisionMode::Warn;
     };
     auto run = [common, options, filesFrom] {
-        for (const std::string& file : *filesFrom)
-            for (std::string& argument : SelectArgumentsFromFile(file)) common->selects.push_back(std::move(argument));
+        for (const std::string& file : *filesFrom) {
+            std::vector<std::string> arguments = IsStandardStream(file)
+                                                     ? SelectArgumentsFromText(ListFromStandardInput("-T"))
+                                                     : SelectArgumentsFromFile(file);
+            for (std::string& argument : arguments) common->selects.push_back(std::move(argument));
+        }
         // Ctrl+C and SIGTERM end the run between writes, leaving no temporary file.
         CatchStopRequests();
         return RunExtract(*common, *options);

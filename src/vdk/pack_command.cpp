@@ -6,6 +6,7 @@
 #include "platform/file_stream.h"
 #include "platform/stop_requests.h"
 #include "progress_line.h"
+#include "standard_files.h"
 #include "text.h"
 
 namespace quarrow::vdk {
@@ -53,12 +54,16 @@ int MissingFilesStatus(const PackPlan& plan, const PackCommandOptions& options, 
 
 int RunPack(const PackCommandOptions& options) {
     Output output(options.quiet);
-    const std::string& list = options.pack.ListPath;
-    if (!list.empty() && !FileStream::WhyNotReadable(list).empty())
-        throw CannotRun(CannotOpenMessage("name list", list));
+    PackOptions planning = options.pack;
+    if (!planning.ListPath.empty()) {
+        planning.ListText = ListText(planning.ListPath, "-l", "name list");
+        if (IsStandardStream(planning.ListPath)) planning.ListPath = kStandardInputName;
+    }
+    const bool toStandardOutput = IsStandardStream(planning.OutputPath);
+    if (toStandardOutput && !options.dryRun) RefuseTerminalForArchive();
     PackPlan plan;
     try {
-        plan = PlanPack(options.pack);
+        plan = PlanPack(planning);
     } catch (const NothingToPack& nothing) {
         for (const auto& note : nothing.Notes()) output.Note(note);
         throw CannotRun(nothing.Message());
@@ -71,24 +76,25 @@ int RunPack(const PackCommandOptions& options) {
     }
     if (options.dryRun)
         return std::max(DryRun(plan, present, total, output), MissingFilesStatus(plan, options, output));
-    if (!options.pack.BasePath.empty()) {
-        if (!FileStream::WhyNotReadable(options.pack.BasePath).empty())
-            throw CannotRun(CannotOpenMessage("archive", options.pack.BasePath));
-        UseBase(options.pack, plan);
+    if (!planning.BasePath.empty()) {
+        if (!FileStream::WhyNotReadable(planning.BasePath).empty())
+            throw CannotRun(CannotOpenMessage("archive", planning.BasePath));
+        UseBase(planning, plan);
     }
-    PackOptions packing = options.pack;
+    PackOptions packing = planning;
     packing.Threads = ThreadCount(options.threads);
     ProgressLine progress(ProgressWanted(options.progress), total, "packing: ", present);
     packing.Progress = [&](std::uint64_t bytes, std::size_t entries) { progress.Reach(bytes, entries); };
     // Ctrl+C and SIGTERM end the run between writes, leaving no temporary file.
     CatchStopRequests();
     packing.StopRequested = StopRequested;
-    PackSummary summary = WriteArchive(packing, plan);
+    auto write = [&](const PackOptions& writing) { return WriteArchive(writing, plan); };
+    PackSummary summary = toStandardOutput ? ArchiveToStandardOutput(packing, write) : write(packing);
     progress.Finish();
     for (const auto& note : summary.Notes) output.Note(note);
-    output.Note(options.pack.OutputPath + ": " + Counted(summary.Entries, "entry", "entries") + ", " +
-                Counted(summary.Present, "file", "files") + ", " + Bytes(summary.UnpackedBytes) + " packed into " +
-                Bytes(summary.ArchiveBytes) +
+    output.Note((toStandardOutput ? std::string("standard output") : options.pack.OutputPath) + ": " +
+                Counted(summary.Entries, "entry", "entries") + ", " + Counted(summary.Present, "file", "files") + ", " +
+                Bytes(summary.UnpackedBytes) + " packed into " + Bytes(summary.ArchiveBytes) +
                 (options.pack.BasePath.empty()
                      ? ""
                      : " (" + std::to_string(summary.Copied) + " entries copied from " + options.pack.BasePath + ")"));
@@ -117,9 +123,10 @@ CommandLine PackCommandLine(CLI::App& vdk) {
         ->required();
     command->add_option("-l,--list", options->pack.ListPath,
                         "The name list: line N is entry N's path below the folder (required but for mac-shareware, "
-                        "whose entries are then the files named N.ext)");
+                        "whose entries are then the files named N.ext; -: standard input)");
     command->add_option("-o,--output", options->pack.OutputPath,
-                        "The archive to write; it appears only once complete (required but with --dry-run)");
+                        "The archive to write; it appears only once complete (required but with --dry-run; -: "
+                        "standard output)");
     command->add_option("--base", options->pack.BasePath,
                         "An older archive of the edition: entries whose files are unchanged are copied from it "
                         "as they lie");

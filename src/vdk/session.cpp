@@ -1,13 +1,18 @@
 #include "session.h"
 
 #include "progress_line.h"
+#include "standard_files.h"
 
 namespace quarrow::vdk {
 namespace {
 
 ArchiveOptions OptionsOf(const CommonOptions& options) {
     ArchiveOptions opening;
-    if (!options.names.empty()) {
+    if (IsStandardStream(options.names)) {
+        opening.Names = NamesFrom::Text;
+        opening.NameListText = ListFromStandardInput("-n");
+        opening.NameListFile = kStandardInputName;
+    } else if (!options.names.empty()) {
         opening.Names = NamesFrom::File;
         opening.NameListFile = options.names;
     }

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "platform/stop_requests.h"
 #include "progress_line.h"
+#include "standard_files.h"
 #include "text.h"
 
 namespace quarrow::vdk {
@@ -45,6 +46,7 @@ std::vector<bool> DamagedEntries(Session& session, const std::string& archivePat
 
 int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
     Output output(common.quiet);
+    if (IsStandardStream(options.output)) RefuseTerminalForArchive();
     const bool fromFolder = !options.input.empty();
     PackOptions packing;
     PackPlan plan;
@@ -59,12 +61,20 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
         oldCount = archive.EntryCount();
         packing.Edition = archive.Edition();
         packing.InputFolder = options.input;
-        packing.ListPath = options.list.empty() ? session.NameListPath() : options.list;
         packing.NameEncoding = common.encoding;
+        // The lines that find the folder's files: a new list, or the archive's own
+        // as the session read it.
+        if (!options.list.empty()) {
+            packing.ListText = ListText(options.list, "-l", "name list");
+            packing.ListPath = IsStandardStream(options.list) ? kStandardInputName : options.list;
+        } else if (const NameList* names = session.opened().Listing().Names()) {
+            packing.ListText = names->Text();
+            packing.ListPath = session.NameListPath();
+        }
         std::error_code error;
         if (fromFolder && !std::filesystem::is_directory(packing.InputFolder, error))
             throw CannotRun("no folder " + packing.InputFolder + " to update " + common.archive + " from");
-        if (fromFolder && packing.ListPath.empty() && packing.Edition != Edition::EditionMacShareware)
+        if (fromFolder && !packing.ListText && packing.Edition != Edition::EditionMacShareware)
             throw CannotRun("no name list for " + common.archive + ": the files of " + packing.InputFolder +
                             " are found by its lines (-l LIST names one)");
         const std::vector<bool> damaged =
@@ -117,6 +127,7 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
     packing.BasePath = common.archive;
     packing.BaseChecked = true;  // its damaged entries are named by none of the plan's
     packing.OutputPath = options.output.empty() ? common.archive : options.output;
+    const bool toStandardOutput = IsStandardStream(packing.OutputPath);
     packing.Compress = packing.Edition != Edition::EditionMacShareware && !options.store;
     packing.Level = options.level;
     packing.Threads = ThreadCount(options.threads);
@@ -126,7 +137,8 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
     // on it ends the run between writes, leaving no temporary file.
     CatchStopRequests();
     packing.StopRequested = StopRequested;
-    PackSummary summary = WriteArchive(packing, plan);
+    auto write = [&](const PackOptions& writing) { return WriteArchive(writing, plan); };
+    PackSummary summary = toStandardOutput ? ArchiveToStandardOutput(packing, write) : write(packing);
     progress.Finish();
     for (const auto& note : summary.Notes) output.Note(note);
     // Every entry packed from a file is named, so that a file the user did not mean
@@ -135,9 +147,9 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
         if (entry < taken.size() && !taken[entry].empty()) output.Note(taken[entry]);
     const std::size_t added = summary.Entries > oldCount ? summary.Entries - oldCount : 0;
     const std::size_t packed = summary.Present - summary.Copied;
-    output.Note(packing.OutputPath + ": " + Counted(summary.Entries, "entry", "entries") + ", " +
-                Counted(summary.Present, "file", "files") + ": " + std::to_string(summary.Copied) +
-                " copied as they were, " + std::to_string(packed) + " packed" +
+    output.Note((toStandardOutput ? std::string("standard output") : packing.OutputPath) + ": " +
+                Counted(summary.Entries, "entry", "entries") + ", " + Counted(summary.Present, "file", "files") + ": " +
+                std::to_string(summary.Copied) + " copied as they were, " + std::to_string(packed) + " packed" +
                 (fromFolder ? " from " + packing.InputFolder : "") +
                 (added > 0 ? " (" + Counted(added, "new entry", "new entries") + ")" : "") + "; " +
                 std::to_string(summary.ArchiveBytes) + " bytes");
@@ -162,8 +174,9 @@ CommandLine UpdateCommandLine(CLI::App& vdk) {
                         "entries are only copied, or removed with --remove)");
     command->add_option("-l,--list", options->list,
                         "A new name list: its lines past the old table's end become new entries (default: "
-                        "the archive's list)");
-    command->add_option("-o,--output", options->output, "Write the new archive here (default: in place of the old)");
+                        "the archive's list; -: standard input)");
+    command->add_option("-o,--output", options->output,
+                        "Write the new archive here (default: in place of the old; -: standard output)");
     Repeatable(command->add_option("--remove", options->removes,
                                    "Leave the entries that match absent (repeatable; patterns as for list)"));
     command->add_flag("--case-sensitive", common->caseSensitive, "Patterns tell upper from lower case");

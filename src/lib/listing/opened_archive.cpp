@@ -68,7 +68,7 @@ void OpenedArchive::Open(const std::string& name, const ArchiveOptions& options,
         }
         if (file) {
             try {
-                names = NameList::LoadFromFile(*file);
+                names = NameList::ReadInOrder(*file);
             } catch (const EFOpenError&) {
                 Raise<EFOpenError>(CannotOpenMessage("name list", *file));
             }

@@ -28,6 +28,11 @@ NameList NameList::LoadFromFile(const std::string& path) {
     return NameList(OrOutOfMemory([&] { return SplitLines(text); }));
 }
 
+NameList NameList::ReadInOrder(const std::string& path) {
+    const std::string text = FileStream::ReadInOrder(path);
+    return NameList(OrOutOfMemory([&] { return SplitLines(text); }));
+}
+
 std::string NameList::Text() const {
     std::string text;
     for (const std::string& line : lines_) text.append(line).append("\r\n");

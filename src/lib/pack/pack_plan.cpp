@@ -43,9 +43,8 @@ std::string RelativePathOf(const std::string& line, std::size_t i, const PackOpt
 }
 
 std::vector<std::string> ListLines(const PackOptions& options) {
-    if (!options.ListPath.empty()) {
-        return NameList::LoadFromFile(options.ListPath).Lines();
-    }
+    if (options.ListText) return SplitLines(*options.ListText);
+    if (!options.ListPath.empty()) return NameList::ReadInOrder(options.ListPath).Lines();
     // No list: as many entries as the highest numbered file asks for.
     std::size_t count = 0;
     for (const auto& file : std::filesystem::directory_iterator(options.InputFolder)) {

@@ -121,13 +121,17 @@ std::vector<std::string> Selection::UnmatchedNotes(std::uint32_t entryCount) con
 std::vector<std::string> SelectArgumentsFromFile(const std::string& path) {
     NameList lines;
     try {
-        lines = NameList::LoadFromFile(path);
+        lines = NameList::ReadInOrder(path);
     } catch (const EFOpenError&) {
         Raise<EFOpenError>(CannotOpenMessage("file list", path));
     }
+    return SelectArgumentsFromText(lines.Text());
+}
+
+std::vector<std::string> SelectArgumentsFromText(std::string_view text) {
     std::vector<std::string> arguments;
-    for (const std::string& line : lines.Lines())
-        if (!line.empty()) arguments.push_back(line);
+    for (std::string& line : SplitLines(text))
+        if (!line.empty()) arguments.push_back(std::move(line));
     return arguments;
 }
 

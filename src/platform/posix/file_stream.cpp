@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,27 @@ std::string FileStream::WhyNotReadable(const std::string& path) {
     if (S_ISDIR(info.st_mode)) return "it is a folder";
     if (!S_ISREG(info.st_mode)) return "it is a pipe or a device, not a file, and its bytes cannot be read by position";
     return {};
+}
+
+std::string FileStream::ReadInOrder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        Raise<EFOpenError>("Cannot open file " + path);
+    }
+    FileStream file(fd, path);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        const std::string_view piece(buffer, static_cast<std::size_t>(got));
+        OrOutOfMemory([&] { text.append(piece); });
+        if (piece.find('\0') != std::string_view::npos) break;
+    }
+    return text;
 }
 
 std::unique_ptr<FileStream> FileStream::Create(const std::string& path) {

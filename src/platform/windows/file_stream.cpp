@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <windows.h>
 
 #include "platform/windows/win32_error.h"
@@ -42,6 +43,26 @@ std::string FileStream::WhyNotReadable(const std::string& path) {
     CloseHandle(handle);
     if (type != FILE_TYPE_DISK) return "it is a pipe or a device, not a file, and its bytes cannot be read by position";
     return {};
+}
+
+std::string FileStream::ReadInOrder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    HANDLE handle = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                        ? INVALID_HANDLE_VALUE
+                        : CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) Raise<EFOpenError>("Cannot open file " + path);
+    FileStream file(reinterpret_cast<std::intptr_t>(handle), path);
+    std::string text;
+    char buffer[65536];
+    DWORD got = 0;
+    // A pipe whose writer is gone ends with ERROR_BROKEN_PIPE: its end, as a file's.
+    while (ReadFile(handle, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        const std::string_view piece(buffer, got);
+        OrOutOfMemory([&] { text.append(piece); });
+        if (piece.find('\0') != std::string_view::npos) break;
+    }
+    return text;
 }
 
 std::unique_ptr<FileStream> FileStream::Create(const std::string& path) {

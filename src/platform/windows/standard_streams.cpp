@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <string_view>
 #include <windows.h>
 
 namespace quarrow {
@@ -40,6 +41,20 @@ int TerminalColumns(StandardStream stream) noexcept {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(Handle(stream), &info)) return 0;
     return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+bool ReadStandardInputText(std::string& text) {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    char buffer[65536];
+    DWORD got = 0;
+    for (;;) {
+        if (!ReadFile(input, buffer, sizeof buffer, &got, nullptr))
+            return GetLastError() == ERROR_BROKEN_PIPE;  // the writer is gone: the end
+        if (got == 0) return true;
+        const std::string_view piece(buffer, got);
+        text.append(piece);
+        if (piece.find('\0') != std::string_view::npos) return true;
+    }
 }
 
 }  // namespace quarrow
