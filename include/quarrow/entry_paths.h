@@ -30,17 +30,20 @@ EntryPath PcEntryPath(std::string_view line, std::uint32_t entry);
 EntryPath MacEntryPath(std::uint32_t entry, std::string_view extension);
 
 // Raises EUnsafePath "Name list line %d leaves the output folder: %s" or
-// "Name list line %d names a device: %s" for a path that is not Safe.
+// "Name list line %d names a device: %s" for a path that is not Safe, %d being
+// the entry's number, as a full run reports it.
 void RequireSafe(const EntryPath& path, std::uint32_t entry, std::string_view line);
-// The message RequireSafe raises (empty for a safe path).
-std::string UnsafeMessage(PathSafety safety, std::uint32_t entry, std::string_view line);
+// The message RequireSafe raises (empty for a safe path); with `countFromOne`, as
+// the library's programs say it, by the line's number as an editor counts it:
+// "Name list line %d (entry %d) ...".
+std::string UnsafeMessage(PathSafety safety, std::uint32_t entry, std::string_view line, bool countFromOne = false);
 
 // Why no file can be written at a safe demo or PC entry's path (in the system's
 // form, UTF-8 where `utf8` says so), or empty when one can: a line that ends in a
 // folder separator or "." names a folder (a full run stops there, unable to create
 // the file), and a component may be longer than the system's file names allow.
-// "Name list line %d names a folder, not a file: %s" or
-// "Name list line %d has a name longer than the system allows: %s".
+// "Name list line %d (entry %d) names a folder, not a file: %s" or
+// "Name list line %d (entry %d) has a name longer than the system allows: %s".
 std::string UnwritableMessage(std::string_view relativePath, bool utf8, std::uint32_t entry, std::string_view line);
 
 // The extensions a Mac shareware entry can get.

@@ -71,7 +71,9 @@ std::optional<ExtractFailure> CollisionRefusal(const ExtractionPlan& plan, const
 
 // A damaged archive of a few kilobytes may claim terabytes: where the plan makes
 // more than the file system holding `folder` has free, EDiskFull's "nothing
-// written: the entries make N bytes (H), more than the F bytes (H) free for FOLDER".
+// written: the entries make N bytes (H), more than the F bytes (H) free for FOLDER";
+// where the file system is read-only (and so has no room at all), EFCreateError's
+// "nothing written: FOLDER is on a read-only file system".
 std::optional<ExtractFailure> SpaceShortfall(const ExtractionPlan& plan, const std::string& folder);
 
 // What writing one entry came to.

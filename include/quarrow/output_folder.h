@@ -104,5 +104,7 @@ private:
 // claim far more output than it holds (a past-the-end run writes zeros): compare
 // what the entries make with this before writing them.
 std::optional<std::uint64_t> FreeSpaceFor(const std::string& folderPath);
+// True when the folder (or where it would be made) is on a read-only file system.
+bool ReadOnlyFor(const std::string& folderPath);
 
 }  // namespace quarrow

@@ -59,6 +59,9 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // existing `path`; nothing when the system cannot say.
 std::optional<std::uint64_t> FreeBytesAt(const std::string& path) noexcept;
 
+// True when the existing `path` lies on a file system mounted read-only.
+bool OnReadOnlyFileSystem(const std::string& path) noexcept;
+
 // True only for an existing folder (not for a file of that name).
 bool FolderExists(const std::string& path) noexcept;
 // Creates one folder; its parent must exist.

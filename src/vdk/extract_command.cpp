@@ -49,6 +49,20 @@ int DryRun(const ExtractionPlan& plan, const std::string& folderPath, const Outp
     return status;
 }
 
+// The folder beside the archive may be one the user cannot write to (a game's
+// folder on a read-only medium, say): the way out is named.
+const std::string kElsewhere = " (-o DIR writes elsewhere)";
+
+template <class Run>
+int WithHintElsewhere(const ExtractCommandOptions& options, Run&& run) {
+    try {
+        return run();
+    } catch (const EFCreateError& failure) {
+        if (!options.outputFolder.empty()) throw;
+        throw CannotRun(failure.Message() + kElsewhere);
+    }
+}
+
 }  // namespace
 
 int RunExtract(const CommonOptions& common, const ExtractCommandOptions& options) {
@@ -75,24 +89,28 @@ int RunExtract(const CommonOptions& common, const ExtractCommandOptions& options
             std::max(status, DryRun(plan, folder, {rule.FollowLinks, !common.encoding.empty()}, rule.Keep, output));
     } else if (const std::optional<ExtractFailure> shortfall =
                    options.force ? std::nullopt : SpaceShortfall(plan, folder)) {
-        output.Error(shortfall->Message + " (--force writes them anyway)");
+        output.Error(shortfall->Message + (shortfall->Kind == "EDiskFull" ? " (--force writes them anyway)"
+                                           : options.outputFolder.empty() ? kElsewhere
+                                                                          : ""));
         status = 2;
     } else {
         std::uint64_t files = 0;
         for (const ExtractItem& item : plan.Items) files += !item.Refused;
         ProgressLine progress(session.ShowProgress(), plan.Bytes(), "extracting: ", files);
-        const int written = RunExtraction(
-            session.opened(), plan, folder, rule,
-            [&](const ExtractItem& item, const ExtractOutcome& outcome) {
-                if (options.verbose && outcome.What == ExtractOutcome::Result::Written)
-                    output.Data(EscapeControls(item.Target.Path) + "\n");
-                for (const ExtractMessage& message : outcome.Messages) {
-                    progress.Finish();
-                    if (message.Error) output.Error(message.Text);
-                    else output.Note(message.Text);
-                }
-            },
-            [&](std::uint64_t bytes, std::uint64_t done) { progress.Reach(bytes, done); }, StopRequested);
+        const int written = WithHintElsewhere(options, [&] {
+            return RunExtraction(
+                session.opened(), plan, folder, rule,
+                [&](const ExtractItem& item, const ExtractOutcome& outcome) {
+                    if (options.verbose && outcome.What == ExtractOutcome::Result::Written)
+                        output.Data(EscapeControls(item.Target.Path) + "\n");
+                    for (const ExtractMessage& message : outcome.Messages) {
+                        progress.Finish();
+                        if (message.Error) output.Error(message.Text);
+                        else output.Note(message.Text);
+                    }
+                },
+                [&](std::uint64_t bytes, std::uint64_t done) { progress.Reach(bytes, done); }, StopRequested);
+        });
         status = std::max(status, written);
     }
     output.Flush();

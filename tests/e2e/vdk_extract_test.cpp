@@ -175,7 +175,7 @@ TEST_F(VdkExtract, UnsafeLinesAndEntriesPastTheListAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "vdk: names from Retail.txt (3 lines for 4 entries: #3 named by number)\n"
-              "vdk: #0 ../up.txt: Name list line 0 leaves the output folder: ..\\up.txt; not written\n"
+              "vdk: #0 ../up.txt: Name list line 1 (entry 0) leaves the output folder: ..\\up.txt; not written\n"
               "vdk: #3 3.xxx: past the end of the name list (3 lines): named as an empty line names it\n");
     // An absolute line lands below the output folder, as quarrow puts it.
     EXPECT_TRUE(Out() == Files({{"fine.txt", "fine"}, {"abs/olute.txt", "absolute"}, {"3.xxx", "unnamed"}}));
@@ -273,6 +273,37 @@ TEST_F(VdkExtract, ATerminationSignalDuringALargeEntryLeavesNoTemporaryFile) {
               "vdk: names from Retail.txt (2 lines)\nvdk: #1 huge.bin: stopped while writing it; nothing written under "
               "its name\n");
     EXPECT_TRUE(Out() == Files({{"first.txt", "done first"}, {"huge.bin", "the older file"}}));
+}
+
+// A folder that cannot be made says why, with the user's path; where the folder is
+// the one beside the archive, the way out is named.
+TEST_F(VdkExtract, AFolderThatCannotBeMadeSaysWhy) {
+    WriteMixed();
+    folder.Write("in", "a file where the output folder would go");
+    auto run = Run({"-q", "in.vdk"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "vdk: Cannot create folder in: it is a file, not a folder (-o DIR writes elsewhere)\n");
+
+    folder.Write("out/data", "a file where a folder would go");
+    run = Run({"-q", "in.vdk", "-o", "out"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "vdk: #1 data/noise.bin: Cannot create folder out/data: it is a file, not a folder\n"
+              "vdk: #3 data/maps/North.map: Cannot create folder out/data: it is a file, not a folder\n");
+}
+
+// A read-only file system has no free space to speak of: that is not the reason.
+TEST_F(VdkExtract, AReadOnlyFileSystemIsSaidToBeOne) {
+    if (TargetIsWindows()) GTEST_SKIP() << "a read-only mount made with unshare";
+    WriteMixed();
+    std::filesystem::create_directory(folder / "ro");
+    ProgramOptions options;
+    options.workingFolder = folder.Path();
+    const std::string script = "mount -t tmpfs -o ro none ro || exit 99; \"$0\" x -q in.vdk -o ro/out; echo $?";
+    auto run = RunProgram("/usr/bin/unshare", {"-m", "/bin/sh", "-c", script, VdkBinary()}, options);
+    if (run.status != 0 || run.out == "99\n") GTEST_SKIP() << "no private read-only mount here: " << run.err;
+    EXPECT_EQ(run.out, "2\n");
+    EXPECT_EQ(run.err, "vdk: nothing written: ro/out is on a read-only file system\n");
 }
 
 TEST_F(VdkExtract, KeepAndDryRunLeaveWhatIsThere) {

@@ -124,8 +124,8 @@ TEST_F(VdkMount, WhatTheMountLeavesOutIsNotedAndAMountPointIsNotMountedOver) {
     EXPECT_EQ(run.err,
               "vdk: names from Retail.txt (4 lines)\n"
               "vdk: #1 same.txt: the same path as entry #0, which it hides\n"
-              "vdk: #2 escape/: Name list line 2 names a folder, not a file: escape\\; left out\n"
-              "vdk: #3 ../up.txt: Name list line 3 leaves the output folder: ..\\up.txt; left out\n");
+              "vdk: #2 escape/: Name list line 3 (entry 2) names a folder, not a file: escape\\; left out\n"
+              "vdk: #3 ../up.txt: Name list line 4 (entry 3) leaves the output folder: ..\\up.txt; left out\n");
     EXPECT_TRUE(FilesBelow(point) == Files({{"same.txt", "second"}}));
 
     auto again = Run({"mount", "in.vdk", "mnt"});

@@ -116,19 +116,20 @@ TEST_F(VdkNames, LinesThatNoFileCanBeWrittenAtAreFlaggedReportedAndNotWritten) {
 
     auto test = Run({"test", "-q", "in.vdk"});
     EXPECT_EQ(test.status, 1);
-    EXPECT_NE(test.out.find("#0 escape/: unwritable: Name list line 0 names a folder, not a file: escape/\n"),
+    EXPECT_NE(test.out.find("#0 escape/: unwritable: Name list line 1 (entry 0) names a folder, not a file: escape/\n"),
               std::string::npos)
         << test.out;
-    EXPECT_NE(
-        test.out.find("#7 " + tooLong + ": unwritable: Name list line 7 has a name longer than the system allows"),
-        std::string::npos)
+    EXPECT_NE(test.out.find("#7 " + tooLong +
+                            ": unwritable: Name list line 8 (entry 7) has a name longer than the system allows"),
+              std::string::npos)
         << test.out;
     EXPECT_NE(test.out.find("9 entries tested, 8 damaged\n"), std::string::npos) << test.out;
 
     auto extract = Run({"x", "-q", "-o", "out", "in.vdk"});
     EXPECT_EQ(extract.status, 1);
-    EXPECT_NE(extract.err.find("vdk: #4 x /: Name list line 4 names a folder, not a file: x /; not written\n"),
-              std::string::npos)
+    EXPECT_NE(
+        extract.err.find("vdk: #4 x /: Name list line 5 (entry 4) names a folder, not a file: x /; not written\n"),
+        std::string::npos)
         << extract.err;
     // Nothing but the one file: no "escape", "a", "b", "d/e" or "x " made from a folder's name.
     EXPECT_TRUE(FilesBelow(folder / "out") == (std::map<std::string, std::string>{{"fine.txt", "entry 8"}}));

@@ -440,7 +440,9 @@ TEST_F(Vdk, TestPassesWhatPackWritesAndNamesWhatIsDamaged) {
     folder.Write("Retail.txt", "..\\fine.txt\r\nlong.txt\r\n");
     auto run = Run({"test", "cut.vdk"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out.rfind("#0 ../fine.txt: unsafe: Name list line 0 leaves the output folder: ..\\fine.txt\n", 0), 0u)
+    EXPECT_EQ(
+        run.out.rfind("#0 ../fine.txt: unsafe: Name list line 1 (entry 0) leaves the output folder: ..\\fine.txt\n", 0),
+        0u)
         << run.out;
     EXPECT_NE(run.out.find("#1 long.txt: truncated: its stream gives "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("2 entries tested, 2 damaged\n"), std::string::npos) << run.out;

@@ -128,6 +128,9 @@ std::optional<ExtractFailure> CollisionRefusal(const ExtractionPlan& plan, const
 }
 
 std::optional<ExtractFailure> SpaceShortfall(const ExtractionPlan& plan, const std::string& folder) {
+    // Such a file system reports no free space: that is not why.
+    if (ReadOnlyFor(folder))
+        return ExtractFailure{"EFCreateError", "nothing written: " + folder + " is on a read-only file system"};
     const std::uint64_t total = plan.Bytes();
     const std::optional<std::uint64_t> free = FreeSpaceFor(folder);
     if (!free || total <= *free) return std::nullopt;
@@ -223,17 +226,9 @@ int RunExtraction(OpenedArchive& archive, const ExtractionPlan& plan, const std:
     std::vector<const ExtractItem*> writes;
     for (const ExtractItem& item : plan.Items)
         if (!item.Refused) writes.push_back(&item);
-    std::unique_ptr<OutputFolder> folder;
-    try {
-        folder = std::make_unique<OutputFolder>(
-            folderPath,
-            OutputFolderOptions{options.FollowLinks, !archive.Listing().Encoding().empty() || options.UnicodePaths});
-    } catch (const EFCreateError& failure) {
-        // The library names the folder; the system says why.
-        std::error_code why;
-        std::filesystem::create_directories(folderPath, why);
-        Raise<EFCreateError>(failure.Message() + (why ? ": " + why.message() : ""));
-    }
+    auto folder = std::make_unique<OutputFolder>(
+        folderPath,
+        OutputFolderOptions{options.FollowLinks, !archive.Listing().Encoding().empty() || options.UnicodePaths});
     std::atomic<std::uint64_t> bytes{0};
     std::uint64_t done = 0;
     int status = 0;

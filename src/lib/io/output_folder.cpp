@@ -100,22 +100,32 @@ std::unique_ptr<PendingFile> OutputFolder::Start(const std::vector<std::string>&
     if (components.empty()) Raise<EFCreateError>("Cannot create file " + path);
     std::shared_ptr<const PendingFile::Holder> holder = HolderOf(components, true);
     std::string temporaryName;
-    auto file = std::make_unique<FileSink::Handle>(FileSink::Handle{holder->Folder->CreateTemporary(temporaryName)});
+    auto file =
+        std::make_unique<FileSink::Handle>(FileSink::Handle{holder->Folder->CreateTemporary(temporaryName, path)});
     return std::unique_ptr<PendingFile>(
         new PendingFile(holder, std::move(file), std::move(temporaryName), components.back(), path));
 }
 
-std::optional<std::uint64_t> FreeSpaceFor(const std::string& folderPath) {
+namespace {
+
+// The folder itself, or the nearest folder above it that exists: where it would
+// be made.
+std::string ExistingFolderFor(const std::string& folderPath) {
     std::filesystem::path at = folderPath.empty() ? "." : folderPath;
     std::error_code error;
     while (!std::filesystem::exists(at, error)) {
-        if (!at.has_parent_path() || at.parent_path() == at) {
-            at = ".";
-            break;
-        }
+        if (!at.has_parent_path() || at.parent_path() == at) return ".";
         at = at.parent_path();
     }
-    return FreeBytesAt(at.string());
+    return at.string();
 }
+
+}  // namespace
+
+std::optional<std::uint64_t> FreeSpaceFor(const std::string& folderPath) {
+    return FreeBytesAt(ExistingFolderFor(folderPath));
+}
+
+bool ReadOnlyFor(const std::string& folderPath) { return OnReadOnlyFileSystem(ExistingFolderFor(folderPath)); }
 
 }  // namespace quarrow

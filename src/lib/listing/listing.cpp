@@ -33,7 +33,7 @@ bool CharacterSetKnown(const std::string& name) { return CharsetKnown(name); }
 
 std::string WhyNotWritten(const ListedEntry& entry) {
     if (entry.Path.Safety != PathSafety::Safe)
-        return UnsafeMessage(entry.Path.Safety, entry.Info.Number, entry.UnsafeLine);
+        return UnsafeMessage(entry.Path.Safety, entry.Info.Number, entry.UnsafeLine, /*countFromOne=*/true);
     return entry.Unwritable;
 }
 

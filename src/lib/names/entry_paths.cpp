@@ -48,8 +48,17 @@ EntryPath MacEntryPath(std::uint32_t entry, std::string_view extension) {
     return {name, name, PathSafety::Safe};
 }
 
-std::string UnsafeMessage(PathSafety safety, std::uint32_t entry, std::string_view line) {
-    std::string prefix = "Name list line " + std::to_string(entry);
+namespace {
+
+// Line 1 is entry 0's: an editor's and grep -n's count, with the entry beside it.
+std::string LineOfEntry(std::uint32_t entry) {
+    return "Name list line " + std::to_string(std::uint64_t{entry} + 1) + " (entry " + std::to_string(entry) + ")";
+}
+
+}  // namespace
+
+std::string UnsafeMessage(PathSafety safety, std::uint32_t entry, std::string_view line, bool countFromOne) {
+    std::string prefix = countFromOne ? LineOfEntry(entry) : "Name list line " + std::to_string(entry);
     switch (safety) {
     case PathSafety::Safe: return {};
     case PathSafety::LeavesFolder: return prefix + " leaves the output folder: " + std::string(line);
@@ -59,7 +68,7 @@ std::string UnsafeMessage(PathSafety safety, std::uint32_t entry, std::string_vi
 }
 
 std::string UnwritableMessage(std::string_view relativePath, bool utf8, std::uint32_t entry, std::string_view line) {
-    std::string prefix = "Name list line " + std::to_string(entry);
+    std::string prefix = LineOfEntry(entry);
     if (NamesAFolder(relativePath, utf8)) return prefix + " names a folder, not a file: " + std::string(line);
     for (const std::string& component : PathComponents(relativePath, utf8))
         if (NameTooLong(component, utf8))

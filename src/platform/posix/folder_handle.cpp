@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,16 @@ int OpenFolder(int at, const std::string& name, bool followLinks) {
     return ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
 }
 
+// Why a folder could not be made or opened at `name` (in the folder `at`), for
+// the user: a file in the way is said so; the rest in the system's words
+// ("Permission denied", "Read-only file system", "No space left on device").
+[[noreturn]] void RaiseNoFolder(int code, int at, const std::string& name, const std::string& path) {
+    struct stat info {};
+    const bool file = ::fstatat(at, name.c_str(), &info, 0) == 0 && !S_ISDIR(info.st_mode);
+    Raise<EFCreateError>("Cannot create folder " + path + ": " +
+                         (file ? std::string("it is a file, not a folder") : std::strerror(code)));
+}
+
 }  // namespace
 
 FolderHandle::FolderHandle(std::unique_ptr<Native> native, std::string path)
@@ -29,9 +40,13 @@ FolderHandle::FolderHandle(std::unique_ptr<Native> native, std::string path)
 FolderHandle::~FolderHandle() { ::close(native_->fd); }
 
 std::unique_ptr<FolderHandle> FolderHandle::OpenOrCreate(const std::string& path, bool /*namesAreUtf8*/) {
-    ForceFolders(path);
     int fd = OpenFolder(AT_FDCWD, path, true);
-    if (fd < 0) Raise<EFCreateError>("Cannot create folder " + path);
+    if (fd < 0) {
+        // The last refusal on the way down is the reason.
+        const int made = ForceFolders(path) ? 0 : errno;
+        fd = OpenFolder(AT_FDCWD, path, true);
+        if (fd < 0) RaiseNoFolder(made != 0 ? made : errno, AT_FDCWD, path, path);
+    }
     return std::unique_ptr<FolderHandle>(new FolderHandle(std::make_unique<Native>(Native{fd}), path));
 }
 
@@ -51,12 +66,13 @@ std::unique_ptr<FolderHandle> FolderHandle::Child(const std::string& name, bool 
         if (!create) return nullptr;
         // Another process may make it first; opening it then is as good.
         if (::mkdirat(native_->fd, name.c_str(), 0777) != 0 && errno != EEXIST)
-            Raise<EFCreateError>("Cannot create folder " + path);
+            RaiseNoFolder(errno, native_->fd, name, path);
         fd = OpenFolder(native_->fd, name, followLinks);
     }
     if (fd < 0) {
+        const int code = errno;
         if (!followLinks && KindOf(name) == Kind::Link) Raise<EUnsafePath>(path + " is a symbolic link: not followed");
-        Raise<EFCreateError>("Cannot create folder " + path);
+        RaiseNoFolder(code, native_->fd, name, path);
     }
     return std::unique_ptr<FolderHandle>(new FolderHandle(std::make_unique<Native>(Native{fd}), path));
 }
@@ -71,12 +87,12 @@ bool CanNameAnonymousFiles() {
 
 }  // namespace
 
-std::unique_ptr<FileStream> FolderHandle::CreateTemporary(std::string& name) const {
+std::unique_ptr<FileStream> FolderHandle::CreateTemporary(std::string& name, const std::string& finalPath) const {
     name.clear();
     if (CanNameAnonymousFiles()) {
         int fd = ::openat(native_->fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (fd >= 0) return std::unique_ptr<FileStream>(new FileStream(fd, path_));
-        // Not every file system has them: a named one then.
+        // Not every file system has them: a named one then (a refusal says the same).
     }
     static std::atomic<unsigned> counter{0};
     static const std::string prefix = ".quarrow-" + std::to_string(::getpid()) + "-";
@@ -86,7 +102,7 @@ std::unique_ptr<FileStream> FolderHandle::CreateTemporary(std::string& name) con
         if (fd >= 0) return std::unique_ptr<FileStream>(new FileStream(fd, JoinPath(path_, name)));
         if (errno != EEXIST) break;
     }
-    Raise<EFCreateError>("Cannot create file " + JoinPath(path_, name));
+    Raise<EFCreateError>("Cannot create file " + finalPath + ": " + std::strerror(errno));
 }
 
 bool FolderHandle::Publish(std::unique_ptr<FileStream> file, const std::string& temporaryName,

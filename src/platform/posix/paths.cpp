@@ -60,6 +60,11 @@ std::optional<std::uint64_t> FreeBytesAt(const std::string& path) noexcept {
     return std::uint64_t{info.f_bavail} * info.f_frsize;
 }
 
+bool OnReadOnlyFileSystem(const std::string& path) noexcept {
+    struct statvfs info {};
+    return ::statvfs(path.c_str(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
+}
+
 bool FolderExists(const std::string& path) noexcept {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

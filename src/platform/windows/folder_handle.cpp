@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/paths.h"
+#include "platform/windows/win32_error.h"
 #include "quarrow/failure.h"
 
 namespace quarrow {
@@ -33,7 +34,13 @@ FolderHandle::FolderHandle(std::unique_ptr<Native> native, std::string path)
 FolderHandle::~FolderHandle() = default;
 
 std::unique_ptr<FolderHandle> FolderHandle::OpenOrCreate(const std::string& path, bool namesAreUtf8) {
-    if (!ForceFolders(path)) Raise<EFCreateError>("Cannot create folder " + path);
+    if (!ForceFolders(path)) {
+        const DWORD code = GetLastError();
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        const bool file = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        Raise<EFCreateError>("Cannot create folder " + path + ": " +
+                             (file ? std::string("it is a file, not a folder") : Win32ErrorText(code)));
+    }
     return std::unique_ptr<FolderHandle>(
         new FolderHandle(std::make_unique<Native>(Native{Wide(path, false), namesAreUtf8}), path));
 }
@@ -58,19 +65,19 @@ std::unique_ptr<FolderHandle> FolderHandle::Child(const std::string& name, bool 
     case Kind::Missing:
         if (!create) return nullptr;
         if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            Raise<EFCreateError>("Cannot create folder " + path);
+            Raise<EFCreateError>("Cannot create folder " + path + ": " + Win32ErrorText(GetLastError()));
         break;
     case Kind::Folder: break;
-    default: Raise<EFCreateError>("Cannot create folder " + path);
+    default: Raise<EFCreateError>("Cannot create folder " + path + ": it is a file, not a folder");
     }
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        Raise<EFCreateError>("Cannot create folder " + path);
+        Raise<EFCreateError>("Cannot create folder " + path + ": it is a file, not a folder");
     return std::unique_ptr<FolderHandle>(
         new FolderHandle(std::make_unique<Native>(Native{wide, native_->namesAreUtf8}), path));
 }
 
-std::unique_ptr<FileStream> FolderHandle::CreateTemporary(std::string& name) const {
+std::unique_ptr<FileStream> FolderHandle::CreateTemporary(std::string& name, const std::string& finalPath) const {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = ".quarrow-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++) + ".part";
@@ -82,7 +89,7 @@ std::unique_ptr<FileStream> FolderHandle::CreateTemporary(std::string& name) con
                 new FileStream(reinterpret_cast<std::intptr_t>(handle), JoinPath(path_, name)));
         if (GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    Raise<EFCreateError>("Cannot create file " + JoinPath(path_, name));
+    Raise<EFCreateError>("Cannot create file " + finalPath + ": " + Win32ErrorText(GetLastError()));
 }
 
 bool FolderHandle::Publish(std::unique_ptr<FileStream> file, const std::string& temporaryName,

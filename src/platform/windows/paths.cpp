@@ -46,6 +46,16 @@ std::optional<std::uint64_t> FreeBytesAt(const std::string& path) noexcept {
     return available.QuadPart;
 }
 
+bool OnReadOnlyFileSystem(const std::string& path) noexcept {
+    char full[MAX_PATH];
+    char volume[MAX_PATH];
+    if (GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr) == 0 || !GetVolumePathNameA(full, volume, MAX_PATH))
+        return false;
+    DWORD flags = 0;
+    return GetVolumeInformationA(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+           (flags & FILE_READ_ONLY_VOLUME) != 0;
+}
+
 bool FolderExists(const std::string& path) noexcept {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
