@@ -39,6 +39,9 @@ expect "warn rename error" "$(complete_words vdk x --collisions = "")"
 expect "rename" "$(complete_words vdk x --collisions=re)"
 expect "always" "$(complete_words vdk list --progress = al)"
 expect "json" "$(complete_words vdk info --format j)"
+# Options that do nothing for a command are not offered.
+expect "" "$(complete_words vdk info --pro)"
+expect "--progress" "$(complete_words vdk test --pro)"
 # mount -o takes mount options, not files.
 expect "allow_other allow_root" "$(complete_words vdk mount game.vdk mnt -o allow)"
 # Folders and archives, with a "/" after each folder so that one walks down.
@@ -51,6 +54,13 @@ expect "games" "$(complete_words vdk list ga)"
 complete_words vdk list ga >/dev/null
 [[ "$COMPOPT" == *"-o filenames"* ]] || { echo "folders are not completed as file names"; exit 1; }
 expect "games/a.vdk games/old" "$(complete_words vdk list games/)"
+# Names with spaces stay whole, and archives of any case are archives.
+mkdir -p "my mods/old maps"
+touch "my mods/My Game.VDK" "my mods/notes.txt"
+complete_lines() { complete_words "$@" >/dev/null; printf '%s\n' "${COMPREPLY[@]}"; }
+expect $'my mods/My Game.VDK\nmy mods/old maps' "$(complete_lines vdk list 'my mods/')"
+expect "my mods/old maps" "$(complete_lines vdk x game.vdk -o 'my mods/o')"
+expect "my mods/notes.txt" "$(complete_lines vdk list game.vdk -n 'my mods/n')"
 cd - >/dev/null
 complete -p vdk | grep -q "_vdk"
 echo "completion ok"

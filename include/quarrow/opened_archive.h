@@ -4,8 +4,9 @@
 //
 // The name list is the one given (a file or its bytes), none, or the edition's
 // list ("Demo.txt", "Retail.txt") beside the archive and then in the current
-// folder. Mac shareware archives take no names: they name their entries by number
-// and content, whatever is given.
+// folder, under that name or one that differs from it in case alone
+// ("retail.txt", as copied media often have it). Mac shareware archives take no
+// names: they name their entries by number and content, whatever is given.
 #pragma once
 
 #include <cstdint>

@@ -87,7 +87,7 @@ CommandLine CatCommandLine(CLI::App& vdk) {
     auto common = std::make_shared<CommonOptions>();
     auto options = std::make_shared<CatOptions>();
     CLI::App* command = vdk.add_subcommand("cat", "Write one entry to standard output, byte for byte");
-    AddArchiveOptions(command, *common);
+    AddArchiveOptions(command, *common, Progress::None);
     command->add_option("entry", options->entry, "The entry: its path as listed, or #N")->required();
     command->add_flag("--force", options->force, "Write it even to a terminal");
     return {command, [] {}, [common, options] { return RunCat(*common, *options); }};

@@ -24,8 +24,10 @@ struct CommandLine {
     std::function<int()> run;
 };
 
-// The archive, -n, --name-encoding, -q and --progress.
-void AddArchiveOptions(CLI::App* command, CommonOptions& common);
+// The archive, -n, --name-encoding, -q and, for a command that can show one
+// (`progress`), --progress.
+enum class Progress { Shown, None };
+void AddArchiveOptions(CLI::App* command, CommonOptions& common, Progress progress = Progress::Shown);
 // The select arguments, --exclude and --case-sensitive.
 void AddSelectOptions(CLI::App* command, CommonOptions& common);
 // --progress=auto|always|never.
@@ -36,8 +38,9 @@ CLI::Option* AddLevelOption(CLI::App* command, const std::string& names, std::st
 // --threads N, from 0 to 256 (0, the default, is one a core).
 void AddThreadsOption(CLI::App* command, unsigned& threads, const std::string& description);
 // An option that may be given again and again: each use takes exactly one value, as
-// in tar, so that the arguments after it stay the command's own.
-CLI::Option* Repeatable(CLI::Option* option);
+// in tar, so that the arguments after it stay the command's own; the help shows
+// it as "--exclude PATTERN", with `valueName`, once.
+CLI::Option* Repeatable(CLI::Option* option, const std::string& valueName);
 
 // The commands, in the order --help shows them.
 CommandLine ListCommandLine(CLI::App& vdk);

@@ -38,12 +38,32 @@ std::vector<std::string> OptionNames(const CLI::App& command) {
     return names;
 }
 
-std::string Unexpected(const std::string& what, const CLI::App& command) {
+std::string Unexpected(const std::string& what, const CLI::App& command, const CLI::App& vdk) {
     // "The following argument was not expected: X" (or "arguments were ...: X Y").
     const std::size_t colon = what.find(": ");
-    std::string argument = colon == std::string::npos ? what : what.substr(colon + 2);
-    argument = argument.substr(0, argument.find(' '));
+    const std::string extras = colon == std::string::npos ? what : what.substr(colon + 2);
+    std::vector<std::string> arguments;
+    for (std::size_t at = 0; at <= extras.size();) {
+        const std::size_t end = std::min(extras.find(' ', at), extras.size());
+        if (end > at) arguments.push_back(extras.substr(at, end - at));
+        at = end + 1;
+    }
+    if (arguments.empty()) return "unexpected argument";
+    // An option among them says more than the value that came with it.
+    std::string argument = arguments.front();
+    for (const std::string& candidate : arguments)
+        if (candidate.rfind('-', 0) == 0) {
+            argument = candidate;
+            break;
+        }
     if (argument.rfind('-', 0) != 0) return "unexpected argument '" + argument + "'";
+    // One that another command takes does nothing here: said so, not guessed at.
+    const std::string name = argument.substr(0, argument.find('='));
+    for (const CLI::App* other : vdk.get_subcommands({})) {
+        const std::vector<std::string> names = OptionNames(*other);
+        if (other != &command && std::find(names.begin(), names.end(), name) != names.end())
+            return name + " does not apply to " + command.get_name();
+    }
     std::string text = "unknown option " + argument;
     if (auto near = Nearest(argument.substr(0, argument.find('=')), OptionNames(command)))
         text += " (did you mean " + *near + "?)";
@@ -100,7 +120,7 @@ std::string ExplainParseError(const CLI::ParseError& error, CLI::App& app) {
     const std::string what = error.what();
     std::string text;
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-        text = Unexpected(what, *command);
+        text = Unexpected(what, *command, app);
     } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
         text = what.substr(0, what.find(':')) + " needs a value";
     } else if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {

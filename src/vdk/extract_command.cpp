@@ -132,7 +132,8 @@ CommandLine ExtractCommandLine(CLI::App& vdk) {
     command->add_option("-o,--output", options->outputFolder,
                         "The folder to write into (default: the archive's path without its extension)");
     Repeatable(command->add_option("-T,--files-from", *filesFrom,
-                                   "Read SELECT arguments from a file, one a line (repeatable; -: standard input)"));
+                                   "Read SELECT arguments from a file, one a line (repeatable; -: standard input)"),
+               "FILE");
     command->add_flag("--overwrite", *overwrite, "Replace files that are there (the default)");
     command->add_flag("-k,--keep", options->rule.Keep, "Leave files that are there alone")->excludes("--overwrite");
     command->add_flag("--dry-run", options->dryRun, "Say what would be created, replaced or kept; write nothing");

@@ -62,7 +62,7 @@ CommandLine InfoCommandLine(CLI::App& vdk) {
     auto common = std::make_shared<CommonOptions>();
     auto options = std::make_shared<InfoOptions>();
     CLI::App* command = vdk.add_subcommand("info", "Show the archive's edition, entries, sizes and name list");
-    AddArchiveOptions(command, *common);
+    AddArchiveOptions(command, *common, Progress::None);
     command->add_option("--format", options->format, "text or json")
         ->check(OneOf({"text", "json"}))
         ->type_name("text|json");

@@ -78,6 +78,9 @@ std::uint64_t ParseSize(const std::string& text) {
     auto shift = shifts.find(unit);
     if (used == 0 || shift == shifts.end() || value > (~std::uint64_t{0} >> shift->second))
         throw CLI::ValidationError("--cache-size", "'" + text + "' is no size (for example 256M or 1G)");
+    // "-5" reads as a huge number, and 0 would decode every read anew.
+    if (value == 0 || text.find('-') != std::string::npos)
+        throw CLI::ValidationError("--cache-size", "'" + text + "': the cache needs a size above zero (256M, 1G)");
     return value << shift->second;
 }
 
@@ -88,11 +91,11 @@ CommandLine MountCommandLine(CLI::App& vdk) {
     auto options = std::make_shared<MountCommandOptions>();
     auto cacheSize = std::make_shared<std::string>("256M");
     CLI::App* command = vdk.add_subcommand("mount", "Mount the archive as a read-only folder (Linux, FUSE)");
-    AddArchiveOptions(command, *common);
+    AddArchiveOptions(command, *common, Progress::None);
     command->add_option("mountpoint", options->mountPoint, "The folder to mount it on")->required();
     command->add_flag("-f,--foreground", options->foreground, "Stay in the foreground (else: background once mounted)");
     command->add_option("--cache-size", *cacheSize, "Decoded compressed entries kept in memory (default 256M)");
-    Repeatable(command->add_option("-o", options->fuseOptions, "A FUSE mount option (repeatable)"));
+    Repeatable(command->add_option("-o", options->fuseOptions, "A FUSE mount option (repeatable)"), "OPTION");
     return {command, [options, cacheSize] { options->cacheBytes = ParseSize(*cacheSize); },
             [common, options] { return RunMount(*common, *options); }};
 }

@@ -168,7 +168,8 @@ CommandLine UpdateCommandLine(CLI::App& vdk) {
         "Only these entries' files are looked at: patterns as for list (no /: a name at any depth), #N or "
         "#N-M; the others are copied");
     Repeatable(command->add_option("--exclude", common->excludes,
-                                   "Files of entries that match are not looked at (repeatable)"));
+                                   "Files of entries that match are not looked at (repeatable)"),
+               "PATTERN");
     command->add_option("-i,--input", options->input,
                         "The folder of changed and added files, found by the name list's lines (none: the "
                         "entries are only copied, or removed with --remove)");
@@ -178,7 +179,8 @@ CommandLine UpdateCommandLine(CLI::App& vdk) {
     command->add_option("-o,--output", options->output,
                         "Write the new archive here (default: in place of the old; -: standard output)");
     Repeatable(command->add_option("--remove", options->removes,
-                                   "Leave the entries that match absent (repeatable; patterns as for list)"));
+                                   "Leave the entries that match absent (repeatable; patterns as for list)"),
+               "PATTERN");
     command->add_flag("--case-sensitive", common->caseSensitive, "Patterns tell upper from lower case");
     command->add_flag("-s,--store", options->store, "Store the files packed anew as they are");
     AddLevelOption(command, "--level", *level, "fastest, fast (the default) or best, for the files packed anew");

@@ -181,6 +181,23 @@ TEST_F(VdkNames, PatternsTakeWholeCharactersAndHintWhatWouldMatch) {
         << run.err;
 }
 
+// Copied media change the case of names: a list beside the archive in another
+// case is the archive's list all the same.
+TEST_F(VdkNames, AListOfOtherCaseBesideTheArchiveIsFound) {
+    if (TargetIsWindows()) GTEST_SKIP() << "names that differ in case alone are one file there";
+    WriteArchive("", 2);
+    std::filesystem::remove(folder / "Retail.txt");
+    std::filesystem::create_directory(folder / "game");
+    std::filesystem::rename(folder / "in.vdk", folder / "game/My Game.VDK");
+    folder.Write("game/retail.txt", "one.txt\r\ntwo.txt\r\n");
+    auto run = Run({"list", "--format", "json", "game/My Game.VDK"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "vdk: names from game/retail.txt (2 lines)\n");
+    std::vector<std::string> names;
+    for (const auto& row : Json::parse(run.out)) names.push_back(row["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"one.txt", "two.txt"}));
+}
+
 // Patterns as people write them for tar and rsync: a name at any depth, a folder
 // for everything below it, paths as the list writes them.
 TEST_F(VdkNames, PatternsReadAsTarAndRsyncUsersWriteThem) {

@@ -380,6 +380,13 @@ TEST_F(Vdk, CommandsThatCannotRunExitWith2AndSayWhy) {
         {{"list", "in.vdk", "#abc"},
          "vdk: #abc: '#' begins an entry number or a range (#5, #10-20); for a name that "
          "begins with '#', write [#]abc\n"},
+        // An option that does nothing for a command is refused, not ignored.
+        {{"info", "in.vdk", "--progress", "never"}, "vdk: --progress does not apply to info (see vdk help info)\n"},
+        {{"cat", "--progress=always", "in.vdk", "#0"}, "vdk: --progress does not apply to cat (see vdk help cat)\n"},
+        {{"mount", "in.vdk", "mnt", "--progress", "never"},
+         "vdk: --progress does not apply to mount (see vdk help mount)\n"},
+        {{"mount", "in.vdk", "mnt", "--cache-size", "0"},
+         "vdk: --cache-size: '0': the cache needs a size above zero (256M, 1G) (see vdk help mount)\n"},
     };
     for (const auto& c : cases) {
         auto run = Run(c.arguments);
@@ -413,6 +420,10 @@ TEST_F(Vdk, CommandsThatCannotRunExitWith2AndSayWhy) {
         EXPECT_EQ(run.status, 0) << help[0];
         EXPECT_NE(run.out.find("Usage: vdk"), std::string::npos) << run.out;
     }
+    // A repeatable option takes one value a use: its help says so.
+    auto help = Run({"list", "--help"});
+    EXPECT_NE(help.out.find("  --exclude PATTERN "), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("PATTERN ..."), std::string::npos) << help.out;
 }
 
 TEST_F(Vdk, TestPassesWhatPackWritesAndNamesWhatIsDamaged) {

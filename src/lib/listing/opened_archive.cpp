@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "quarrow/failure.h"
+#include "quarrow/path_pattern.h"
 #include "quarrow/wording.h"
 
 namespace quarrow {
@@ -18,15 +19,32 @@ Archive OpenFile(const std::string& path) {
     return Archive::OpenExplained(std::move(source), path);
 }
 
+// The file named `name` in `folder` ("" for the current one), or else one whose
+// name differs from it in case alone ("retail.txt", "RETAIL.TXT": copied media
+// change the case of names), the first in name order.
+std::optional<std::filesystem::path> FileInFolder(const std::string& folder, const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path exact =
+        folder.empty() ? std::filesystem::path(name) : std::filesystem::path(folder) / name;
+    if (std::filesystem::is_regular_file(exact, error)) return exact;
+    std::optional<std::filesystem::path> found;
+    const std::string wanted = AsciiLower(name);
+    for (auto it = std::filesystem::directory_iterator(folder.empty() ? "." : folder, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::filesystem::path candidate = it->path().filename();
+        if (AsciiLower(candidate.string()) != wanted || !it->is_regular_file(error)) continue;
+        if (!found || candidate < found->filename())
+            found = folder.empty() ? candidate : std::filesystem::path(folder) / candidate;
+    }
+    return found;
+}
+
 // The edition's list in `folder` (empty: the current one), then in the current folder.
 std::optional<std::string> FindList(const std::string& folder, Edition edition) {
     const std::string file(NameListFileName(edition));
-    std::error_code error;
-    if (!folder.empty()) {
-        const std::filesystem::path beside = std::filesystem::path(folder) / file;
-        if (std::filesystem::is_regular_file(beside, error)) return beside.string();
-    }
-    if (std::filesystem::is_regular_file(file, error)) return file;
+    if (!folder.empty())
+        if (auto beside = FileInFolder(folder, file)) return beside->string();
+    if (auto here = FileInFolder("", file)) return here->string();
     return std::nullopt;
 }
 
