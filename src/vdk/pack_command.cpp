@@ -83,7 +83,7 @@ int RunPack(const PackCommandOptions& options) {
     }
     PackOptions packing = planning;
     packing.Threads = ThreadCount(options.threads);
-    ProgressLine progress(ProgressWanted(options.progress), total, "packing: ", present);
+    ProgressLine progress(ProgressWanted(options.progress, options.quiet), total, "packing: ", present);
     packing.Progress = [&](std::uint64_t bytes, std::size_t entries) { progress.Reach(bytes, entries); };
     // Ctrl+C and SIGTERM end the run between writes, leaving no temporary file.
     CatchStopRequests();

@@ -22,10 +22,25 @@ std::string Clock(double seconds) {
     return text;
 }
 
+// Bytes with a binary unit, three figures at most: "512 B", "1.5 KiB", "302 MiB".
+std::string WithUnit(std::uint64_t bytes) {
+    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1000 && unit + 1 < std::size(kUnits)) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    if (unit == 0 || value >= 10) std::snprintf(text, sizeof text, "%.0f %s", value, kUnits[unit]);
+    else std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    return text;
+}
+
 }  // namespace
 
-bool ProgressWanted(const std::string& setting) {
-    return setting == "always" || (setting == "auto" && IsTerminal(StandardStream::Error));
+bool ProgressWanted(const std::string& setting, bool quiet) {
+    return setting == "always" || (setting == "auto" && !quiet && IsTerminal(StandardStream::Error));
 }
 
 ProgressLine::ProgressLine(bool enabled, std::uint64_t total, std::string what, std::uint64_t entries)
@@ -48,11 +63,15 @@ void ProgressLine::Draw() {
     double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0;
     std::string line = what_;
     if (entries_ > 0) line += std::to_string(entriesDone_) + " of " + Counted(entries_, "entry", "entries") + ", ";
-    line += HumanSize(done_) + " of " + HumanSize(total_);
+    line += WithUnit(done_) + " of " + WithUnit(total_);
     if (rate > 0) {
-        line += ", " + HumanSize(static_cast<std::uint64_t>(rate)) + "/s";
+        line += ", " + WithUnit(static_cast<std::uint64_t>(rate)) + "/s";
         if (total_ > done_) line += ", " + Clock(static_cast<double>(total_ - done_) / rate) + " left";
     }
+    // One column short of the width: a line that fills it wraps on some terminals.
+    const int columns = TerminalColumns(StandardStream::Error);
+    if (columns > 1 && line.size() >= static_cast<std::size_t>(columns))
+        line.resize(static_cast<std::size_t>(columns - 1));
     std::string text(1, '\r');
     text += line;
     if (line.size() < width_) text += std::string(width_ - line.size(), ' ');

@@ -1,5 +1,7 @@
 // The progress line on standard error: entries and bytes done of the totals, the
-// rate and the time left, redrawn at most ten times a second and cleared at the end.
+// rate and the time left, redrawn at most ten times a second, cut to the
+// terminal's width (a line that wrapped could not be redrawn in place) and cleared
+// at the end.
 #pragma once
 
 #include <chrono>
@@ -10,8 +12,9 @@
 
 namespace quarrow::vdk {
 
-// --progress: "always", "never", or "auto" (when standard error is a terminal).
-bool ProgressWanted(const std::string& setting);
+// --progress: "always", "never", or "auto" (when standard error is a terminal,
+// and not under -q, which hides everything but failures).
+bool ProgressWanted(const std::string& setting, bool quiet);
 
 class ProgressLine {
 public:

@@ -27,7 +27,7 @@ Session::Session(const CommonOptions& options, Output& output, ListNote listNote
     opened_ = std::make_unique<OpenedArchive>(options.archive, OptionsOf(options));
     // Said once, so that a list that does not belong to the archive is seen at once.
     if (auto note = opened_->NameListNote("-n FILE", listNote == ListNote::OnlyMismatch)) output_.Note(*note);
-    showProgress_ = ProgressWanted(options.progress);
+    showProgress_ = ProgressWanted(options.progress, options.quiet);
 }
 
 std::vector<ListedEntry> Session::Entries(Selection& selection, Flags flags) {

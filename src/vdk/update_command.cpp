@@ -131,7 +131,7 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
     packing.Compress = packing.Edition != Edition::EditionMacShareware && !options.store;
     packing.Level = options.level;
     packing.Threads = ThreadCount(options.threads);
-    ProgressLine progress(ProgressWanted(common.progress), total, "updating: ", plan.Entries.size());
+    ProgressLine progress(ProgressWanted(common.progress, common.quiet), total, "updating: ", plan.Entries.size());
     packing.Progress = [&](std::uint64_t bytes, std::size_t entries) { progress.Reach(bytes, entries); };
     // Until here a stop ends vdk at once, as nothing is written before; from here
     // on it ends the run between writes, leaving no temporary file.

@@ -285,6 +285,37 @@ TEST_F(Packing, ALineThatNamesNoFileIsSaidAndExitsOneUnlessAllowed) {
         << run.err;
 }
 
+// The progress line is redrawn in place: a line wider than the terminal would wrap
+// and leave a stale copy on every redraw. -q hides it with the notes.
+TEST_F(Packing, TheProgressLineFitsTheTerminalAndQuietHidesIt) {
+    if (TargetIsWindows()) GTEST_SKIP() << "the tests' terminal is a POSIX pseudo-terminal";
+    // Optimal parsing of a few mebibytes: long enough for several redraws.
+    folder.Write("in/text.txt", ToString(TextLikeData(6u << 20, 7)));
+    folder.Write("list.txt", "text.txt\r\n");
+    const std::vector<std::string> pack = {"pack",     "-e", "pc-retail", "-i",      "in",  "-l",
+                                           "list.txt", "-o", "out.vdk",   "--level", "best"};
+    ProgramOptions narrow;
+    narrow.workingFolder = folder.Path();
+    narrow.errorTerminalColumns = 40;
+    auto run = RunProgram(VdkBinary(), pack, narrow);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t drawn = 0;
+    for (std::size_t at = run.err.find('\r'); at != std::string::npos; at = run.err.find('\r', at + 1)) {
+        const std::size_t end = std::min(run.err.find_first_of("\r\n", at + 1), run.err.size());
+        const std::string line = run.err.substr(at + 1, end - at - 1);
+        if (line.rfind("packing: ", 0) != 0) continue;  // the blank that clears it, a note after it
+        EXPECT_LT(line.size(), 40u) << line;
+        drawn += line.find("MiB") != std::string::npos;  // sizes with their unit
+    }
+    EXPECT_GT(drawn, 0u) << run.err;
+
+    std::vector<std::string> quiet = pack;
+    quiet.push_back("-q");
+    run = RunProgram(VdkBinary(), quiet, narrow);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
 TEST_F(Packing, DryRunPrintsThePlanAndWritesNothing) {
     folder.Write("in/maps/north.map", "north");
     folder.Write("in/b.txt", "bee");

@@ -40,7 +40,19 @@ const std::string& VdkBinary() {
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const ProgramOptions& options) {
     int inPipe[2], outPipe[2], errPipe[2];
-    if (::pipe(inPipe) || ::pipe(errPipe)) ThrowSystemError("pipe");
+    if (::pipe(inPipe)) ThrowSystemError("pipe");
+    if (options.errorTerminalColumns > 0) {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = static_cast<unsigned short>(options.errorTerminalColumns);
+        if (::openpty(&errPipe[0], &errPipe[1], nullptr, nullptr, &size) != 0) ThrowSystemError("openpty");
+        termios raw{};
+        ::tcgetattr(errPipe[1], &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(errPipe[1], TCSANOW, &raw);
+    } else if (::pipe(errPipe)) {
+        ThrowSystemError("pipe");
+    }
     if (options.terminal) {
         // outPipe[0] is the terminal's master side, outPipe[1] the program's side.
         if (::openpty(&outPipe[0], &outPipe[1], nullptr, nullptr, nullptr) != 0) ThrowSystemError("openpty");

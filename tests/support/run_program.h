@@ -21,6 +21,7 @@ struct ProgramOptions {
     std::string outputFile;           // if set, standard output goes to this file instead
     std::uint64_t fileSizeLimit = 0;  // if set, files the program writes cannot grow past it
     bool terminal = false;            // standard output on a pseudo-terminal (raw: no conversions)
+    int errorTerminalColumns = 0;     // if set, standard error on a pseudo-terminal this wide
     // If set, asked every few milliseconds (with the program's process id) while
     // the program runs; once it answers true, the program gets `signal` (once).
     std::function<bool(int)> signalWhen;
