@@ -151,9 +151,10 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
     };
 
     if (json) output.Data("[");
+    // TSV names each column as JSON names its field.
     if (tsv)
         output.Data(std::string("entry\tmethod\tpacked\tsize\toffset\tflags") +
-                    (options.hash.empty() ? "" : "\t" + options.hash) + "\tpath\n");
+                    (options.hash.empty() ? "" : "\t" + options.hash) + "\tname\n");
     if (!json && !jsonl && !tsv) output.Data(table.Header());
     if (options.all) {
         // Absent entries between the present ones, selected by number, are written

@@ -94,7 +94,7 @@ TEST_F(VdkNames, JsonAndTsvKeepEveryNameWhole) {
     auto tsv = Run({"list", "--format", "tsv", "in.vdk"});
     ASSERT_EQ(tsv.status, 0) << tsv.err;
     EXPECT_EQ(tsv.out,
-              "entry\tmethod\tpacked\tsize\toffset\tflags\tpath\n"
+              "entry\tmethod\tpacked\tsize\toffset\tflags\tname\n"
               "0\tstored\t11\t7\t16\t\ta\\tb\\001c.txt\n"
               "1\tstored\t11\t7\t27\t\tback/x.txt\n");
 }

@@ -95,6 +95,23 @@ TEST_F(Vdk, ListAsJsonParsesAndCarriesEveryField) {
     }
 }
 
+// Scripts read TSV columns and JSON fields by name: the two name them alike.
+TEST_F(Vdk, TsvColumnsAreNamedAsJsonFields) {
+    WriteMixed();
+    auto tsv = Run({"list", "-q", "-l", "--hash", "sha256", "--format", "tsv", "in.vdk"});
+    auto json = Run({"list", "-q", "-l", "--hash", "sha256", "--format", "json", "in.vdk"});
+    ASSERT_EQ(tsv.status, 0);
+    const std::string header = tsv.out.substr(0, tsv.out.find('\n'));
+    const Json first = Json::parse(json.out).at(0);
+    std::size_t columns = 0;
+    for (std::size_t at = 0; at <= header.size(); ++columns) {
+        const std::size_t end = std::min(header.find('\t', at), header.size());
+        EXPECT_TRUE(first.contains(header.substr(at, end - at))) << header.substr(at, end - at);
+        at = end + 1;
+    }
+    EXPECT_EQ(columns, 8u);
+}
+
 TEST_F(Vdk, NamesThatAreNotUtf8AndOtherCharacterSets) {
     folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail,
                                                    {PcEntry::Stored(ToBytes("e")), PcEntry::Stored(ToBytes("f"))})));
@@ -319,7 +336,7 @@ TEST_F(Vdk, WithoutANameListEntriesAreNumberedWithANote) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err,
               "vdk: no name list (Demo.txt beside the archive or here, or -n FILE): entries are named by number\n");
-    EXPECT_EQ(run.out, "entry\tmethod\tpacked\tsize\toffset\tflags\tpath\n0\tstored\t5\t1\t8\t\t0.xxx\n");
+    EXPECT_EQ(run.out, "entry\tmethod\tpacked\tsize\toffset\tflags\tname\n0\tstored\t5\t1\t8\t\t0.xxx\n");
     // The list beside the archive is found; -q keeps notes back.
     folder.Write("sub/Demo.txt", "named.bin\n");
     run = Run({"list", "-q", "--format", "tsv", "sub/in.vdk"});
