@@ -130,11 +130,12 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
     }
     progress.Finish();
 
-    std::uint64_t files = 0, bytes = 0, packed = 0;
+    std::uint64_t files = 0, bytes = 0, packed = 0, compressed = 0;
     for (const Row& row : rows) {
         ++files;
         bytes += row.entry.Info.Size;
         packed += row.entry.Info.Packed;
+        compressed += row.entry.Info.Method == EntryMethod::Lz;
     }
 
     const bool json = options.format == "json", jsonl = options.format == "jsonl", tsv = options.format == "tsv";
@@ -172,16 +173,22 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
     }
     if (json) output.Data(emitted == 0 ? "]\n" : "\n]\n");
     if (!json && !jsonl && !tsv) {
-        char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.1f%%",
-                      bytes == 0 ? 0.0 : 100.0 * static_cast<double>(packed) / static_cast<double>(bytes));
+        // What compression made of them; stored entries alone only add their
+        // headers, and nothing at all has no share to speak of.
+        std::string ratio;
+        if (compressed > 0 && bytes > 0) {
+            char share[64];
+            std::snprintf(share, sizeof share, ", packed to %.1f%% of their size",
+                          100.0 * static_cast<double>(packed) / static_cast<double>(bytes));
+            ratio = share;
+        }
         auto size = [&](std::uint64_t n) { return options.human ? HumanSize(n) : std::to_string(n); };
         const bool selecting = !common.selects.empty() || !common.excludes.empty();
         const std::string entries = Counted(archive.EntryCount(), "entry", "entries");
         output.Data(std::string(EditionName(archive.Edition())) +
                     " archive: " + (selecting ? std::to_string(emitted) + " of " + entries : entries) + ", " +
-                    Counted(files, "file", "files") + ", " + size(bytes) + " bytes, " + size(packed) +
-                    " packed, ratio " + ratio + "\n");
+                    Counted(files, "file", "files") + ", " + size(bytes) + " bytes, " + size(packed) + " packed" +
+                    ratio + "\n");
     }
     output.Flush();
     return session.ReportUnmatched(selection) ? 1 : 0;

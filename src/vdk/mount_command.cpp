@@ -35,6 +35,10 @@ int RunMount(const CommonOptions& common, const MountCommandOptions& options) {
 
     Output output(common.quiet);
     Session session(common, output);
+    // A mount covers what the folder holds until it is unmounted: nothing is lost,
+    // but a user who looks there should know why it is gone.
+    if (std::filesystem::directory_iterator(settings.mountPoint, error) != std::filesystem::directory_iterator())
+        output.Note(options.mountPoint + " holds files: they are hidden while the archive is mounted there");
     Selection everything;
     ArchiveTree tree(session, session.Entries(everything, Session::Flags::WithoutOverlaps), options.cacheBytes);
     settings.foreground = options.foreground;

@@ -316,6 +316,31 @@ TEST_F(Packing, TheProgressLineFitsTheTerminalAndQuietHidesIt) {
     EXPECT_EQ(run.err, "");
 }
 
+// Hundreds of notes of one kind would hide the one of another kind: a few
+// examples and a count.
+TEST_F(Packing, NotesThatComeByTheDozenAreGrouped) {
+    std::string list;
+    for (int i = 0; i < 12; ++i) {
+        folder.Write("in/file" + std::to_string(i) + ".bin", "bytes " + std::to_string(i));
+        list += "file" + std::to_string(i) + ".bin\r\n";
+    }
+    folder.Write("list.txt", list);
+    auto run = Pack({"-e", "mac-shareware", "-i", "in", "-l", "list.txt", "-o", "out.vdk"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("vdk: entry 4 is extracted under its number, not as file4.bin\n"
+                           "vdk: ... and 7 more entries are extracted under their numbers, not as their list lines\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("entry 5 is extracted"), std::string::npos) << run.err;
+
+    // Files that no line names, in a PC archive.
+    folder.Write("list.txt", "file0.bin\r\n");
+    run = Pack({"-e", "pc-retail", "-i", "in", "-l", "list.txt", "-o", "pc.vdk"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("vdk: ... and 6 more files are left out for the same reason\n"), std::string::npos)
+        << run.err;
+}
+
 TEST_F(Packing, DryRunPrintsThePlanAndWritesNothing) {
     folder.Write("in/maps/north.map", "north");
     folder.Write("in/b.txt", "bee");

@@ -158,9 +158,10 @@ TEST_F(VdkExtract, SelectsByPatternNumberListAndExclude) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Out() == Only(MixedFiles(), {"data/noise.bin"}));
 
-    run = Run({"in.vdk", "-o", "out", "nothing*"});
+    run = Run({"in.vdk", "-o", "empty", "nothing*"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vdk: names from Retail.txt (5 lines)\nvdk: nothing matches nothing*\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "empty"));  // nothing to write makes no folder
     run = Run({"in.vdk", "-T", "missing.txt"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err.rfind("vdk: cannot open file list missing.txt: ", 0), 0u) << run.err;

@@ -133,6 +133,16 @@ TEST_F(VdkMount, WhatTheMountLeavesOutIsNotedAndAMountPointIsNotMountedOver) {
     EXPECT_EQ(again.err, "vdk: mnt is already a mount point: unmount it first (vdk unmount mnt)\n");
     EXPECT_EQ(Run({"unmount", "mnt"}).status, 0);
     EXPECT_FALSE(Mounted(point));
+
+    // A folder that holds files can be mounted over; that they are hidden is said.
+    folder.Write("mnt/mine.txt", "mine");
+    run = Run({"mount", "in.vdk", "mnt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("vdk: mnt holds files: they are hidden while the archive is mounted there\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Run({"unmount", "mnt"}).status, 0);
+    EXPECT_EQ(ReadFileBytes(point / "mine.txt"), "mine");
 }
 
 // fusermount3 run as root takes any file system away: vdk unmount takes only its

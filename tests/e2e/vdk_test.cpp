@@ -60,14 +60,14 @@ TEST_F(Vdk, ListShowsEveryPresentEntryWithTotals) {
             "  20000  data/maps/North.map\n"
             "    4  stored      16     12  4.xxx\n"
             "PC retail archive: 5 entries, 4 files, 25312 bytes, " +
-            std::to_string(std::stoul(packed0) + 304 + std::stoul(packed3) + 16) + " packed, ratio " +
+            std::to_string(std::stoul(packed0) + 304 + std::stoul(packed3) + 16) + " packed, packed to " +
             [&] {
                 char ratio[16];
                 double p = std::stoul(packed0) + 304 + std::stoul(packed3) + 16;
                 std::snprintf(ratio, sizeof ratio, "%.1f%%", 100.0 * p / 25312);
                 return std::string(ratio);
             }() +
-            "\n");
+            " of their size\n");
 }
 
 TEST_F(Vdk, ListAsJsonParsesAndCarriesEveryField) {
@@ -184,7 +184,7 @@ TEST_F(Vdk, AbsentEntriesShowTheirListLineAndNoOffset) {
     EXPECT_EQ(run.out,
               "entry  method  packed  size  offset  flags  path\n"
               "    2  absent       -     -       -         gone/before.txt\n"
-              "PC retail archive: 1 of 5 entries, 0 files, 0 bytes, 0 packed, ratio 0.0%\n");
+              "PC retail archive: 1 of 5 entries, 0 files, 0 bytes, 0 packed\n");
     run = Run({"list", "--all", "--format", "json", "in.vdk", "gone/*"});
     ASSERT_EQ(run.status, 0) << run.err;
     Json rows = Json::parse(run.out);
@@ -232,7 +232,7 @@ TEST_F(Vdk, AbsentMacEntriesAreListedByNumber) {
               "    0  stored       5     5  0.xxx\n"
               "    1  absent       -     -  1.xxx\n"
               "    2  stored       5     5  2.snd\n"
-              "Mac shareware archive: 3 entries, 2 files, 10 bytes, 10 packed, ratio 100.0%\n");
+              "Mac shareware archive: 3 entries, 2 files, 10 bytes, 10 packed\n");
     run = Run({"list", "--all", "--format", "json", "in.vdk"});
     ASSERT_EQ(run.status, 0) << run.err;
     Json rows = Json::parse(run.out);

@@ -226,6 +226,9 @@ int RunExtraction(OpenedArchive& archive, const ExtractionPlan& plan, const std:
     std::vector<const ExtractItem*> writes;
     for (const ExtractItem& item : plan.Items)
         if (!item.Refused) writes.push_back(&item);
+    // Nothing to write makes no folder either: a selection that matched nothing
+    // leaves no empty folder behind.
+    if (writes.empty()) return 0;
     auto folder = std::make_unique<OutputFolder>(
         folderPath,
         OutputFolderOptions{options.FollowLinks, !archive.Listing().Encoding().empty() || options.UnicodePaths});

@@ -5,6 +5,7 @@
 
 #include "archive/layout.h"
 #include "pack/base_archive.h"
+#include "pack/grouped_notes.h"
 #include "pack/spill_sink.h"
 #include "pack/window_encoder.h"
 #include "platform/file_owner.h"
@@ -99,6 +100,7 @@ public:
             report);
         out.Seek(0);
         Put(out, head_.data(), head_.size());
+        GroupNotes(summary_.Notes, " is extracted as ", "files are extracted under other names");
         summary_.Entries = entries_.size();
         summary_.ArchiveBytes = position_;
         return summary_;

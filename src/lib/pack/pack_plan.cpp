@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 
+#include "pack/grouped_notes.h"
 #include "platform/charset.h"
 #include "platform/paths.h"
 #include "quarrow/entry_paths.h"
@@ -174,6 +175,9 @@ namespace quarrow {
 PackPlan PlanPack(const PackOptions& options) {
     PackPlan plan = PlanEntries(options);
     for (std::string& note : LeftOutNotes(options, plan)) plan.Notes.push_back(std::move(note));
+    GroupNotes(plan.Notes, " is extracted under its number, not as ",
+               "entries are extracted under their numbers, not as their list lines");
+    GroupNotes(plan.Notes, " is left out: ", "files are left out for the same reason");
     if (plan.Present() == 0)
         throw NothingToPack("no file to pack in " + options.InputFolder + ": no archive written", plan.Notes);
     return plan;
