@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 export WINEPREFIX="$PWD/build/wine-prefix" WINEDEBUG=-all
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
+# Without the preloader Wine maps its fixed pages wherever the system left room,
+# and now and then a program exits with status 1 before it runs.
+[ -x /usr/lib/wine/wine64-preloader ] || { echo "wine64-preloader is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }
 mkdir -p "$WINEPREFIX"
 "$wineserver" -p
 trap '"$wineserver" -k || true' EXIT

@@ -24,9 +24,11 @@ public:
     virtual std::size_t ReadAt(std::uint64_t offset, void* destination, std::size_t n) const noexcept = 0;
 };
 
-// An archive file, opened read-only (on Windows shared with nobody while it is
-// open). Raises EFOpenError "Cannot open file %s" with the path as given.
-std::unique_ptr<ArchiveSource> OpenArchiveFile(const std::string& path);
+// An archive file, opened read-only: on Windows shared with nobody while it is
+// open, as a full run opens it, or (othersMayRead) with other readers, so that
+// several programs may read one archive at once. Raises EFOpenError "Cannot open
+// file %s" with the path as given.
+std::unique_ptr<ArchiveSource> OpenArchiveFile(const std::string& path, bool othersMayRead = false);
 
 // Bytes in memory that the caller keeps alive as long as the source.
 class MemoryArchiveSource : public ArchiveSource {

@@ -48,6 +48,8 @@ int RunVdk(int argc, char** argv) {
     app.set_version_flag("--version", "vdk " QUARROW_VERSION);
     app.require_subcommand(1);
     app.fallthrough(false);
+    // "/readme.txt" is a pattern, not a Windows-style option; the commands inherit it.
+    app.allow_windows_style_options(false);
 
     const std::vector<CommandLine> commands = {
         ListCommandLine(app),    InfoCommandLine(app),    TestCommandLine(app),

@@ -97,7 +97,10 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
             PlannedEntry& planned = plan.Entries[i];
             const bool old = i < oldCount && archive.IsPresent(entry);
             const std::string name = i < oldCount ? session.NameOf(entry) : planned.Source;
-            const std::string file = planned.Present ? planned.Source : std::string();
+            // Named as the pack notes name files, with "/" between folders.
+            const std::string file = planned.Present
+                                         ? std::filesystem::path(planned.Source).lexically_normal().generic_string()
+                                         : std::string();
             if (!options.removes.empty() && removed.Selects(entry, name)) {
                 if (!file.empty()) notTaken.push_back(file + " is left out: its entry is removed (--remove)");
                 planned = {};

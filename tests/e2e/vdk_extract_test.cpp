@@ -288,9 +288,11 @@ TEST_F(VdkExtract, AFolderThatCannotBeMadeSaysWhy) {
     folder.Write("out/data", "a file where a folder would go");
     run = Run({"-q", "in.vdk", "-o", "out"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-              "vdk: #1 data/noise.bin: Cannot create folder out/data: it is a file, not a folder\n"
-              "vdk: #3 data/maps/North.map: Cannot create folder out/data: it is a file, not a folder\n");
+    const std::string data = TargetIsWindows() ? "out\\data" : "out/data";  // joined as the system joins paths
+    EXPECT_EQ(run.err, "vdk: #1 data/noise.bin: Cannot create folder " + data +
+                           ": it is a file, not a folder\n"
+                           "vdk: #3 data/maps/North.map: Cannot create folder " +
+                           data + ": it is a file, not a folder\n");
 }
 
 // A read-only file system has no free space to speak of: that is not the reason.

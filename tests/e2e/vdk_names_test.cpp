@@ -29,6 +29,22 @@ protected:
         folder.Write("in.vdk", ToString(BuildPcArchive(Edition::EditionPcRetail, stored)));
         folder.Write("Retail.txt", list);
     }
+    struct SelectCase {
+        std::vector<std::string> arguments;
+        std::vector<int> entries;
+    };
+    // vdk list in.vdk with each case's arguments takes exactly its entries.
+    void ExpectSelected(const std::vector<SelectCase>& cases) {
+        for (const SelectCase& c : cases) {
+            std::vector<std::string> arguments = {"list", "-q", "--format", "json", "in.vdk"};
+            arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+            auto run = Run(arguments);
+            EXPECT_EQ(run.status, 0) << c.arguments.front() << ": " << run.err;
+            std::vector<int> entries;
+            for (const auto& row : Json::parse(run.out)) entries.push_back(row["entry"]);
+            EXPECT_EQ(entries, c.entries) << c.arguments.front();
+        }
+    }
 };
 
 bool HasControls(const std::string& text) {
@@ -143,11 +159,7 @@ TEST_F(VdkNames, LinesThatNoFileCanBeWrittenAtAreFlaggedReportedAndNotWritten) {
 TEST_F(VdkNames, PatternsTakeWholeCharactersAndHintWhatWouldMatch) {
     WriteArchive("caf\xC3\xA9.txt\r\n\xC3\x9C\x62\x65r\\\xC3\xA4.bin\r\ndocs\\plain.txt\r\n", 3);
     folder.Write("cp1252.txt", "caf\xE9.txt\r\n\xDC\x62\x65r\\\xE4.bin\r\ndocs\\plain.txt\r\n");
-    struct Case {
-        std::vector<std::string> arguments;
-        std::vector<int> entries;
-    };
-    const Case cases[] = {
+    ExpectSelected({
         {{"caf?.txt"}, {0}},
         {{"caf[\xC3\xA9"
           "e].txt"},
@@ -156,16 +168,7 @@ TEST_F(VdkNames, PatternsTakeWholeCharactersAndHintWhatWouldMatch) {
         {{"*/?.bin"}, {1}},
         {{"?ber/*"}, {1}},
         {{"-n", "cp1252.txt", "--name-encoding", "cp1252", "caf?.txt", "*/?.bin"}, {0, 1}},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments = {"list", "-q", "--format", "json", "in.vdk"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        auto run = Run(arguments);
-        EXPECT_EQ(run.status, 0) << c.arguments.back() << ": " << run.err;
-        std::vector<int> entries;
-        for (const auto& row : Json::parse(run.out)) entries.push_back(row["entry"]);
-        EXPECT_EQ(entries, c.entries) << c.arguments.back();
-    }
+    });
 
     auto run = Run({"list", "in.vdk", "a.bin", "#7", "#1"});
     EXPECT_EQ(run.status, 1);
@@ -202,11 +205,7 @@ TEST_F(VdkNames, AListOfOtherCaseBesideTheArchiveIsFound) {
 // for everything below it, paths as the list writes them.
 TEST_F(VdkNames, PatternsReadAsTarAndRsyncUsersWriteThem) {
     WriteArchive("maps\\north.map\r\nmaps\\old\\north.bak\r\nreadme.txt\r\ndocs\\readme.txt\r\nmaps.txt\r\n", 5);
-    struct Case {
-        std::vector<std::string> arguments;
-        std::vector<int> entries;
-    };
-    const Case cases[] = {
+    ExpectSelected({
         {{"maps/**", "--exclude", "*.bak"}, {0}},  // the manual's own example
         {{"maps"}, {0, 1}},
         {{"./maps/"}, {0, 1}},
@@ -214,16 +213,7 @@ TEST_F(VdkNames, PatternsReadAsTarAndRsyncUsersWriteThem) {
         {{"readme.txt"}, {2, 3}},
         {{"/readme.txt"}, {2}},
         {{"**/*.txt", "--exclude", "docs"}, {2, 4}},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments = {"list", "-q", "--format", "json", "in.vdk"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        auto run = Run(arguments);
-        EXPECT_EQ(run.status, 0) << c.arguments.front() << ": " << run.err;
-        std::vector<int> entries;
-        for (const auto& row : Json::parse(run.out)) entries.push_back(row["entry"]);
-        EXPECT_EQ(entries, c.entries) << c.arguments.front();
-    }
+    });
     // extract takes a folder as tar does.
     auto run = Run({"x", "-q", "in.vdk", "maps", "-o", "out"});
     EXPECT_EQ(run.status, 0) << run.err;

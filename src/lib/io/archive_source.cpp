@@ -7,8 +7,8 @@
 
 namespace quarrow {
 
-std::unique_ptr<ArchiveSource> OpenArchiveFile(const std::string& path) {
-    return std::make_unique<ArchiveFile>(FileStream::OpenRead(path));
+std::unique_ptr<ArchiveSource> OpenArchiveFile(const std::string& path, bool othersMayRead) {
+    return std::make_unique<ArchiveFile>(FileStream::OpenRead(path, othersMayRead));
 }
 
 std::size_t MemoryArchiveSource::ReadAt(std::uint64_t offset, void* destination, std::size_t n) const noexcept {

@@ -12,7 +12,8 @@ namespace {
 Archive OpenFile(const std::string& path) {
     std::unique_ptr<ArchiveSource> source;
     try {
-        source = OpenArchiveFile(path);
+        // Several programs may read one archive at once (a mount and a list, say).
+        source = OpenArchiveFile(path, /*othersMayRead=*/true);
     } catch (const EFOpenError&) {
         Raise<EFOpenError>(CannotOpenMessage("archive", path));
     }

@@ -127,7 +127,8 @@ private:
         EntryBytes prepared;
         if (entry.Base != NoEntry && base_) {
             if (auto bytes = base_->Copyable(entry.Base, options_.BaseChecked)) {
-                if (entry.Source.empty() || base_->SameAs(entry.Base, *FileStream::OpenRead(entry.Source))) {
+                if (entry.Source.empty() ||
+                    base_->SameAs(entry.Base, *FileStream::OpenRead(entry.Source, /*othersMayRead=*/true))) {
                     prepared.copied = bytes;
                     prepared.size = bytes->size;
                     return prepared;
@@ -142,7 +143,7 @@ private:
             }
         }
         prepared.source = prepared.decoded ? prepared.decoded->path : entry.Source;
-        auto file = FileStream::OpenRead(prepared.source);
+        auto file = FileStream::OpenRead(prepared.source, /*othersMayRead=*/true);
         const std::uint64_t largest = mac_ ? kLargestMacEntry : layout::kLargestUnpackedSize;
         if (file->Size() > largest) TooLarge(i, prepared.source, file->Size(), largest);
         prepared.size = static_cast<std::uint32_t>(file->Size());
@@ -181,7 +182,7 @@ private:
             // so an empty file keeps a size of 1 and still comes back empty.
             PutWord(head_, slot + 4, std::max<std::uint32_t>(1, prepared.size), true);
             if (prepared.copied) return CopyFromBase(out, *prepared.copied);
-            auto file = FileStream::OpenRead(prepared.source);
+            auto file = FileStream::OpenRead(prepared.source, /*othersMayRead=*/true);
             std::uint8_t first[4] = {};
             file->ReadAt(0, first, sizeof first);
             std::string expected =
@@ -199,7 +200,7 @@ private:
         layout::StoreLittleEndian32(header, headerBytes);
         Append(out, headerBytes, sizeof headerBytes);
         if (prepared.compressed) AppendEncoding(out, *prepared.stream);
-        else CopyStored(out, *FileStream::OpenRead(prepared.source), prepared.size);
+        else CopyStored(out, *FileStream::OpenRead(prepared.source, /*othersMayRead=*/true), prepared.size);
     }
 
     // An entry's bytes as they lie in the base, copied by the system where it can.

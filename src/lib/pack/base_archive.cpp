@@ -13,7 +13,7 @@ namespace {
 
 Archive OpenBase(const std::string& path, const FileStream*& file) {
     try {
-        auto source = std::make_unique<ArchiveFile>(FileStream::OpenRead(path));
+        auto source = std::make_unique<ArchiveFile>(FileStream::OpenRead(path, /*othersMayRead=*/true));
         file = &source->File();
         return Archive::Open(std::move(source));
     } catch (const Failure& failure) {

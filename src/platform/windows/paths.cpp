@@ -47,13 +47,16 @@ std::optional<std::uint64_t> FreeBytesAt(const std::string& path) noexcept {
 }
 
 bool OnReadOnlyFileSystem(const std::string& path) noexcept {
-    char full[MAX_PATH];
-    char volume[MAX_PATH];
-    if (GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr) == 0 || !GetVolumePathNameA(full, volume, MAX_PATH))
-        return false;
+    // Asked of a handle to the folder: asking by the volume's root reads the
+    // device, which needs rights that a user may not have.
+    HANDLE folder =
+        CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return false;
     DWORD flags = 0;
-    return GetVolumeInformationA(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
-           (flags & FILE_READ_ONLY_VOLUME) != 0;
+    const bool known = GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) != 0;
+    CloseHandle(folder);
+    return known && (flags & FILE_READ_ONLY_VOLUME) != 0;
 }
 
 bool FolderExists(const std::string& path) noexcept {
