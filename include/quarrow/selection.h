@@ -37,13 +37,22 @@ public:
     std::vector<std::string> UnmatchedNotes(std::uint32_t entryCount) const;
 
 private:
+public:
+    // A path pattern as read: the glob (quarrow/path_pattern.h) and where it applies.
+    struct PathRule {
+        std::string Glob;
+        bool Anchored = false;    // from the top, else to a name at any depth
+        bool FolderOnly = false;  // a trailing "/": a folder's path only
+        bool Everything = false;  // "." or "/"
+        bool Matches(std::string_view path, bool caseSensitive) const;
+    };
+
+private:
     struct Pattern {
         std::string Text;  // as given
         bool Numbers = false;
         std::uint32_t First = 0, Last = 0;
-        // The path patterns it stands for: the path itself and everything below it,
-        // at any depth or from the top.
-        std::vector<std::string> Forms;
+        PathRule Rule;
         bool Matched = false;
         std::string Unanchored;        // held to the top by a leading "/" or "./" alone: the pattern without it
         bool WouldMatchBelow = false;  // and that matches a path seen

@@ -17,6 +17,23 @@ namespace {
 
 void ThrowSystemError(const char* what) { throw std::runtime_error(std::string(what) + " failed"); }
 
+// A pipe, or a raw pseudo-terminal (`columns` wide where given): fds[0] is the
+// test's side (the terminal's master), fds[1] the program's.
+void OpenStream(int fds[2], bool terminal, int columns) {
+    if (!terminal) {
+        if (::pipe(fds)) ThrowSystemError("pipe");
+        return;
+    }
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (::openpty(&fds[0], &fds[1], nullptr, nullptr, columns > 0 ? &size : nullptr) != 0) ThrowSystemError("openpty");
+    termios raw{};
+    ::tcgetattr(fds[1], &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(fds[1], TCSANOW, &raw);
+}
+
 }  // namespace
 
 const std::string& QuarrowBinary() {
@@ -41,28 +58,8 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                       const ProgramOptions& options) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (::pipe(inPipe)) ThrowSystemError("pipe");
-    if (options.errorTerminalColumns > 0) {
-        winsize size{};
-        size.ws_row = 24;
-        size.ws_col = static_cast<unsigned short>(options.errorTerminalColumns);
-        if (::openpty(&errPipe[0], &errPipe[1], nullptr, nullptr, &size) != 0) ThrowSystemError("openpty");
-        termios raw{};
-        ::tcgetattr(errPipe[1], &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(errPipe[1], TCSANOW, &raw);
-    } else if (::pipe(errPipe)) {
-        ThrowSystemError("pipe");
-    }
-    if (options.terminal) {
-        // outPipe[0] is the terminal's master side, outPipe[1] the program's side.
-        if (::openpty(&outPipe[0], &outPipe[1], nullptr, nullptr, nullptr) != 0) ThrowSystemError("openpty");
-        termios raw{};
-        ::tcgetattr(outPipe[1], &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(outPipe[1], TCSANOW, &raw);
-    } else if (::pipe(outPipe)) {
-        ThrowSystemError("pipe");
-    }
+    OpenStream(errPipe, options.errorTerminalColumns > 0, options.errorTerminalColumns);
+    OpenStream(outPipe, options.terminal, 0);
 
     // A program that ends before it reads its input (a failure report) closes the
     // pipe under the write below: that must fail the write, not kill the test.

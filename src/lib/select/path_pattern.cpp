@@ -1,5 +1,7 @@
 #include "quarrow/path_pattern.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "quarrow/utf8.h"
@@ -46,8 +48,17 @@ bool BracketTakes(std::string_view pattern, std::size_t& at, std::uint32_t c, bo
 class Matcher {
 public:
     Matcher(std::string_view pattern, std::string_view path, bool caseSensitive)
-        : pattern_(pattern), path_(path), caseSensitive_(caseSensitive),
-          seen_((pattern.size() + 1) * (path.size() + 1), 0) {}
+        : pattern_(pattern), path_(path), caseSensitive_(caseSensitive) {
+        // Most patterns and names are short: their table lives on the stack.
+        const std::size_t cells = (pattern.size() + 1) * (path.size() + 1);
+        if (cells <= inline_.size()) {
+            seen_ = inline_.data();
+            std::fill_n(seen_, cells, 0);
+        } else {
+            heap_.assign(cells, 0);
+            seen_ = heap_.data();
+        }
+    }
 
     bool Match(std::size_t p, std::size_t s) {
         char& memo = seen_[p * (path_.size() + 1) + s];
@@ -87,7 +98,9 @@ private:
 
     std::string_view pattern_, path_;
     bool caseSensitive_;
-    std::vector<char> seen_;  // 0 unknown, 1 match, 2 no match
+    std::array<char, 4096> inline_;
+    std::vector<char> heap_;
+    char* seen_ = nullptr;  // 0 unknown, 1 match, 2 no match
 };
 
 }  // namespace

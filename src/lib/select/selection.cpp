@@ -17,8 +17,8 @@ bool ParseNumber(std::string_view text, std::uint32_t& value) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
-// The path patterns that a pattern as people write it stands for (see selection.h).
-void ReadAsPeopleWriteIt(const std::string& text, std::vector<std::string>& forms, std::string& unanchored) {
+// Reads a pattern as people write it (see selection.h) into `rule`.
+void ReadAsPeopleWriteIt(const std::string& text, Selection::PathRule& rule, std::string& unanchored) {
     std::string path = text;
     std::replace(path.begin(), path.end(), '\\', '/');
     bool anchored = false;
@@ -28,23 +28,39 @@ void ReadAsPeopleWriteIt(const std::string& text, std::vector<std::string>& form
         else break;
         anchored = true;
     }
-    bool folder = false;
     while (path.size() > 1 && path.ends_with("/")) {
         path.pop_back();
-        folder = true;
+        rule.FolderOnly = true;
     }
     if (path.empty() || path == ".") {
-        forms = {"**"};  // the top folder: everything
+        rule.Everything = true;  // the top folder
         return;
     }
+    const bool slash = path.find('/') != std::string::npos;
     // A leading "/" alone held it to the top: the hint for when it matches nothing.
-    if (anchored && path.find('/') == std::string::npos) unanchored = path;
-    const std::string from = anchored || path.find('/') != std::string::npos ? "" : "**/";
-    if (!folder) forms.push_back(from + path);
-    forms.push_back(from + path + "/**");
+    if (anchored && !slash) unanchored = path;
+    rule.Anchored = anchored || slash;
+    rule.Glob = std::move(path);
 }
 
 }  // namespace
+
+// A name pattern matches any component of the path (a folder's takes what is below
+// it); one from the top matches the whole path or a folder on the way to it.
+bool Selection::PathRule::Matches(std::string_view path, bool caseSensitive) const {
+    if (Everything) return true;
+    for (std::size_t start = 0, slash; start <= path.size(); start = slash + 1) {
+        slash = path.find('/', start);
+        const bool last = slash == std::string_view::npos;
+        if (last) slash = path.size();
+        if (!(last && FolderOnly)) {
+            const std::string_view part = Anchored ? path.substr(0, slash) : path.substr(start, slash - start);
+            if (GlobMatch(Glob, part, caseSensitive)) return true;
+        }
+        if (last) break;
+    }
+    return false;
+}
 
 Selection::Pattern Selection::Parse(const std::string& text) {
     Pattern pattern;
@@ -69,7 +85,7 @@ Selection::Pattern Selection::Parse(const std::string& text) {
         pattern.Last = last;
         return pattern;
     }
-    ReadAsPeopleWriteIt(text, pattern.Forms, pattern.Unanchored);
+    ReadAsPeopleWriteIt(text, pattern.Rule, pattern.Unanchored);
     return pattern;
 }
 
@@ -82,9 +98,7 @@ Selection::Selection(const std::vector<std::string>& patterns, const std::vector
 
 bool Selection::Matches(const Pattern& pattern, std::uint32_t entry, std::string_view path) const {
     if (pattern.Numbers) return entry >= pattern.First && entry <= pattern.Last;
-    for (const std::string& form : pattern.Forms)
-        if (GlobMatch(form, path, caseSensitive_)) return true;
-    return false;
+    return pattern.Rule.Matches(path, caseSensitive_);
 }
 
 bool Selection::Selects(std::uint32_t entry, std::string_view path) {
@@ -94,8 +108,8 @@ bool Selection::Selects(std::uint32_t entry, std::string_view path) {
             pattern.Matched = true;
             selected = true;
         } else if (!pattern.Matched && !pattern.Unanchored.empty() && !pattern.WouldMatchBelow) {
-            pattern.WouldMatchBelow = GlobMatch("**/" + pattern.Unanchored, path, caseSensitive_) ||
-                                      GlobMatch("**/" + pattern.Unanchored + "/**", path, caseSensitive_);
+            const PathRule anywhere{pattern.Unanchored};
+            pattern.WouldMatchBelow = anywhere.Matches(path, caseSensitive_);
         }
     }
     if (!selected) return false;
