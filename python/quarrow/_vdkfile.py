@@ -2,12 +2,12 @@
 
 import enum
 import os
-import shutil
-import tempfile
+import warnings
 from dataclasses import dataclass, field
 
 from . import _quarrow
 from ._entry_file import VdkExtFile
+from ._writer import ArchiveWriter
 
 
 class Edition(enum.Enum):
@@ -111,7 +111,7 @@ class VdkFile:
     def __init__(self, file, mode="r", *, names=None, name_encoding=None, edition=Edition.PC_RETAIL, level="fast",
                  threads=None):
         self._native = None
-        self._writing = None
+        self._writer = None
         self.mode = mode
         self.notes = []
         self.unmatched = []
@@ -276,77 +276,45 @@ class VdkFile:
             raise TypeError("an archive is written to a path")
         self.filename = os.fspath(file)
         self.edition = Edition(edition)
-        self._writing = {"level": level, "threads": _threads(threads), "names": names, "files": [], "lines": [],
-                         "staging": None}
         if self.edition is Edition.MAC_RETAIL:
             raise ValueError("a Mac retail archive cannot be written: its layout is not known")
         if level not in ("fastest", "fast", "best", "store"):
             raise ValueError(f'level must be "fastest", "fast", "best" or "store", not {level!r}')
         self.result = None
-
-    def _add(self, source, arcname):
-        writing = self._writing_state()
-        number = len(writing["files"])
-        line = arcname.replace(os.sep, "/") if arcname else ""
-        if self.edition is not Edition.MAC_SHAREWARE:
-            _quarrow.check_line(os.fsencode(line), number)
-        writing["files"].append(source)
-        writing["lines"].append(line)
-        return number
+        mac = self.edition is Edition.MAC_SHAREWARE
+        self._writer = ArchiveWriter(self.filename, self.edition, level, _threads(threads), None if mac else names)
 
     def _writing_state(self):
         if self.mode != "w":
             raise ValueError("write() requires mode 'w'")
-        if self._writing is None:
+        if self._writer is None:
             raise ValueError("Attempt to write to a VDK archive that was already closed")
-        return self._writing
+        return self._writer
 
     def write(self, filename, arcname=None):
         """Adds the file as the next entry, under `arcname` (its path by default)."""
-        self._writing_state()
+        writer = self._writing_state()
         filename = os.fspath(filename)
         if not os.path.isfile(filename):
             raise FileNotFoundError(f"No such file: {filename!r}")
         if arcname is None:
             arcname = os.path.splitdrive(filename)[1].lstrip(os.sep + "/")
-        self._add(os.path.abspath(filename), arcname)
+        writer.add_file(os.path.abspath(filename), arcname, self.edition is not Edition.MAC_SHAREWARE)
 
     def writestr(self, arcname, data):
         """Adds bytes (str as UTF-8) as the next entry under `arcname`."""
-        writing = self._writing_state()
+        writer = self._writing_state()
         if isinstance(data, str):
             data = data.encode("utf-8")
-        if writing["staging"] is None:
-            writing["staging"] = tempfile.mkdtemp(prefix=".quarrow-", dir=os.path.dirname(os.path.abspath(
-                self.filename)))
-        # Named as extraction names it, so that a Mac entry's notes read right.
-        folder = os.path.join(writing["staging"], str(len(writing["files"])))
-        os.mkdir(folder)
-        staged = os.path.join(folder, os.path.basename(arcname.replace("/", os.sep)) or "entry")
-        with open(staged, "wb") as out:
-            out.write(data)
-        self._add(staged, arcname)
-
-    def _finish_writing(self):
-        writing, self._writing = self._writing, None
-        try:
-            files = [os.fsencode(f) for f in writing["files"]]
-            summary = _quarrow.write_files(os.fsencode(self.filename), self.edition.value, writing["level"],
-                                           writing["threads"], files)
-            self.result = PackResult(**summary)
-            if writing["names"] is not None and self.edition is not Edition.MAC_SHAREWARE:
-                with open(writing["names"], "wb") as list_file:
-                    list_file.write(b"".join(os.fsencode(line) + b"\r\n" for line in writing["lines"]))
-        finally:
-            if writing["staging"]:
-                shutil.rmtree(writing["staging"], ignore_errors=True)
+        writer.add_bytes(data, arcname, self.edition is not Edition.MAC_SHAREWARE)
 
     # Both
 
     def close(self):
         """Ends the reading, or writes the archive of what was added."""
-        if self._writing is not None:
-            self._finish_writing()
+        writer, self._writer = self._writer, None
+        if writer is not None:
+            self.result = PackResult(**writer.finish())
         if self._native is not None:
             self._native.close()
 
@@ -354,16 +322,22 @@ class VdkFile:
         return self
 
     def __exit__(self, kind, value, traceback):
-        if kind is not None and self._writing is not None:
+        if kind is not None and self._writer is not None:
             # Leave no archive of half the entries behind an exception.
-            staging = self._writing["staging"]
-            self._writing = None
-            if staging:
-                shutil.rmtree(staging, ignore_errors=True)
+            writer, self._writer = self._writer, None
+            writer.discard()
         self.close()
 
+    def __del__(self):
+        # As zipfile: an archive being written that nobody closed is written now,
+        # and said to be, since the time it happens is the collector's.
+        if getattr(self, "_writer", None) is not None:
+            warnings.warn(f"VdkFile {self.filename!r} was not closed: written when collected", ResourceWarning,
+                          source=self)
+            self.close()
+
     def __repr__(self):
-        state = "closed" if (self._native is None or self._native.closed) and self._writing is None else self.mode
+        state = "closed" if (self._native is None or self._native.closed) and self._writer is None else self.mode
         return f"<quarrow.VdkFile {self.filename!r} mode={state!r}>"
 
 

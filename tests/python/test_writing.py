@@ -1,6 +1,7 @@
 """Writing: an archive written entry by entry or packed from a folder is byte for
 byte what vdk pack writes from the same files."""
 
+import gc
 import os
 
 import pytest
@@ -91,3 +92,30 @@ def test_what_cannot_be_written_raises_and_leaves_nothing(tmp_path):
         assert len(archive) == 0
         with pytest.raises(ValueError, match="mode 'w'"):
             archive.writestr("a", b"")
+
+
+def test_a_refused_entry_leaves_the_writer_as_it_was(tmp_path):
+    target = tmp_path / "new.vdk"
+    with quarrow.VdkFile(target, "w") as archive:
+        with pytest.raises(quarrow.UnsafePath):
+            archive.writestr("../up.bin", b"refused")
+        archive.writestr("kept.bin", b"kept")
+        with pytest.raises(quarrow.UnsafePath):
+            archive.write(__file__, "../up.py")
+        archive.writestr("second.bin", b"second")
+    with quarrow.VdkFile(target, names=None) as archive:
+        assert [archive.read(info) for info in archive.infolist()] == [b"kept", b"second"]
+    assert [name for name in os.listdir(tmp_path) if name.startswith(".quarrow")] == []
+
+
+def test_a_writer_never_closed_writes_when_collected_and_leaves_no_staging(tmp_path):
+    target = tmp_path / "forgotten.vdk"
+    archive = quarrow.VdkFile(target, "w", edition=quarrow.Edition.MAC_SHAREWARE)
+    archive.writestr("0.xxx", b"written all the same")
+    with pytest.warns(ResourceWarning, match="was not closed"):
+        del archive
+        gc.collect()
+    assert target.exists()
+    with quarrow.VdkFile(target) as archive:
+        assert archive.read(0) == b"written all the same"
+    assert [name for name in os.listdir(tmp_path) if name.startswith(".quarrow")] == []

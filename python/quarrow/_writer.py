@@ -1,0 +1,80 @@
+"""The entries a VdkFile in mode "w" collects, and the archive they become."""
+
+import os
+import shutil
+import tempfile
+import weakref
+
+from . import _quarrow
+
+
+class ArchiveWriter:
+    """Entries added in table order, written as one archive by finish().
+
+    Bytes given to add_bytes() wait in a staging folder beside the archive, made on
+    the first of them; it goes with the writer, whatever ends it (finish, discard,
+    the writer collected, the interpreter leaving).
+    """
+
+    def __init__(self, path, edition, level, threads, names):
+        self.path = path
+        self._edition = edition
+        self._level = level
+        self._threads = threads
+        self._names = names
+        self._files = []
+        self._lines = []
+        self._staging = None
+        self._removal = None
+
+    def _checked_line(self, arcname, checked):
+        line = arcname.replace(os.sep, "/") if arcname else ""
+        if checked:
+            _quarrow.check_line(os.fsencode(line), len(self._files))
+        return line
+
+    def add_file(self, source, arcname, check):
+        """Adds the file as the next entry. A line that is refused adds nothing."""
+        line = self._checked_line(arcname, check)
+        self._files.append(source)
+        self._lines.append(line)
+
+    def add_bytes(self, data, arcname, check):
+        """Adds bytes as the next entry, staged in a file of their own."""
+        line = self._checked_line(arcname, check)
+        # Named as extraction names it, so that a Mac entry's notes read right.
+        folder = os.path.join(self._staging_folder(), str(len(self._files)))
+        os.makedirs(folder, exist_ok=True)
+        staged = os.path.join(folder, os.path.basename(arcname.replace("/", os.sep)) or "entry")
+        try:
+            with open(staged, "wb") as out:
+                out.write(data)
+        except BaseException:
+            shutil.rmtree(folder, ignore_errors=True)
+            raise
+        self._files.append(staged)
+        self._lines.append(line)
+
+    def _staging_folder(self):
+        if self._staging is None:
+            self._staging = tempfile.mkdtemp(prefix=".quarrow-", dir=os.path.dirname(os.path.abspath(self.path)))
+            self._removal = weakref.finalize(self, shutil.rmtree, self._staging, True)
+        return self._staging
+
+    def finish(self):
+        """Writes the archive (and the name list where asked); returns the summary."""
+        try:
+            files = [os.fsencode(f) for f in self._files]
+            summary = _quarrow.write_files(os.fsencode(self.path), self._edition.value, self._level, self._threads,
+                                           files)
+            if self._names is not None:
+                with open(self._names, "wb") as list_file:
+                    list_file.write(b"".join(os.fsencode(line) + b"\r\n" for line in self._lines))
+            return summary
+        finally:
+            self.discard()
+
+    def discard(self):
+        """Drops what was added; nothing is written."""
+        if self._removal is not None:
+            self._removal()
