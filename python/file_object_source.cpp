@@ -7,6 +7,8 @@ namespace py = pybind11;
 namespace quarrow::python {
 
 FileObjectSource::FileObjectSource(py::object file) : file_(std::move(file)) {
+    if (py::isinstance(file_, py::module_::import("io").attr("TextIOBase")))
+        throw py::type_error("an archive's file object must be binary: open(path, 'rb'), not a text-mode file");
     for (const char* method : {"seek", "tell", "read"}) {
         if (!py::hasattr(file_, method))
             throw py::type_error(std::string("an archive's file object needs a ") + method + "() method");
@@ -22,8 +24,10 @@ FileObjectSource::~FileObjectSource() {
     try {
         py::gil_scoped_acquire gil;
         file_ = py::object();
+        raised_ = py::object();
     } catch (...) {
-        file_.release();  // the interpreter is going: leave the object to it
+        file_.release();  // the interpreter is going: leave the objects to it
+        raised_.release();
     }
 }
 
@@ -44,7 +48,8 @@ std::size_t FileObjectSource::ReadHoldingTheGil(std::uint64_t offset, void* dest
                      std::to_string(offset) + " where it holds " + std::to_string(expected));
         return got;
     } catch (py::error_already_set& raised) {
-        Remember(std::string("reading the archive's file object: ") + raised.what());
+        Remember(std::string("reading the archive's file object: ") + raised.what(),
+                 py::reinterpret_borrow<py::object>(raised.value()));
         return 0;
     }
 }
@@ -67,9 +72,11 @@ std::size_t FileObjectSource::ReadAt(std::uint64_t offset, void* destination, st
     }
 }
 
-void FileObjectSource::Remember(std::string failure) const {
+void FileObjectSource::Remember(std::string failure, py::object raised) const {
     std::lock_guard<std::mutex> hold(failureLock_);
-    if (failure_.empty()) failure_ = std::move(failure);
+    if (!failure_.empty()) return;
+    failure_ = std::move(failure);
+    raised_ = std::move(raised);
 }
 
 bool FileObjectSource::Failed() const {
@@ -79,12 +86,16 @@ bool FileObjectSource::Failed() const {
 
 void FileObjectSource::RaiseIfFailed() const {
     std::string failure;
+    py::object raised;
     {
         std::lock_guard<std::mutex> hold(failureLock_);
         failure.swap(failure_);
+        raised = std::move(raised_);
     }
     if (failure.empty()) return;
-    PyErr_SetString(PyExc_OSError, failure.c_str());
+    // The file object's own exception goes on as it was raised, its kind and text intact.
+    if (raised) PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(raised.ptr())), raised.ptr());
+    else PyErr_SetString(PyExc_OSError, failure.c_str());
     throw py::error_already_set();
 }
 

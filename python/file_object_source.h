@@ -21,7 +21,7 @@ namespace quarrow::python {
 class FileObjectSource : public ArchiveSource {
 public:
     // Called with the GIL held. Raises TypeError for an object that is not a
-    // readable, seekable binary file.
+    // readable, seekable binary file (a text-mode file says so).
     explicit FileObjectSource(pybind11::object file);
     ~FileObjectSource() override;
 
@@ -30,18 +30,21 @@ public:
 
     // True once a read failed (and RaiseIfFailed has not raised it yet).
     bool Failed() const;
-    // Raises OSError for the first read that failed since the last call. GIL held.
+    // Raises the first read failure since the last call: the file object's own
+    // exception as it raised it, or OSError for a short read. GIL held.
     void RaiseIfFailed() const;
 
 private:
     std::size_t ReadHoldingTheGil(std::uint64_t offset, void* destination, std::size_t n) const;
-    void Remember(std::string failure) const;
+    // The GIL is held for `raised`, the file object's own exception (or none).
+    void Remember(std::string failure, pybind11::object raised = {}) const;
 
     pybind11::object file_;
     std::uint64_t size_ = 0;
     mutable std::mutex reading_;      // one seek and read at a time
     mutable std::mutex failureLock_;  // never held while the GIL is waited for
     mutable std::string failure_;
+    mutable pybind11::object raised_;  // touched with the GIL held only
 };
 
 }  // namespace quarrow::python

@@ -140,7 +140,16 @@ public:
         return py::make_tuple(numbers, notes);
     }
 
-    py::bytes Read(std::uint32_t number) {
+    // A number the table cannot have (below 0, past 32 bits) is no entry, said as
+    // the library says it of any other.
+    std::uint32_t EntryNumber(std::int64_t number) {
+        if (number < 0 || number > std::int64_t{0xFFFFFFFF})
+            Raise<ENoEntry>(NoEntryMessage(number, Open().Archive().EntryCount()));
+        return static_cast<std::uint32_t>(number);
+    }
+
+    py::bytes Read(std::int64_t asked) {
+        const std::uint32_t number = EntryNumber(asked);
         std::shared_ptr<OpenArchive> archive = Shared();
         const ListedEntry& entry = archive->Find(number);
         py::bytes data = NewBytes(entry.Info.Size);
@@ -154,7 +163,8 @@ public:
         return Shrunk(std::move(data), sink.Used());
     }
 
-    std::unique_ptr<EntryStream> OpenEntry(std::uint32_t number) {
+    std::unique_ptr<EntryStream> OpenEntry(std::int64_t asked) {
+        const std::uint32_t number = EntryNumber(asked);
         std::shared_ptr<OpenArchive> archive = Shared();
         return std::make_unique<EntryStream>(archive, archive->Find(number).Info);
     }

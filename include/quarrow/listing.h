@@ -39,6 +39,8 @@ struct ListedEntry {
 // `entryCount` entries in table order. Raises ENoEntry "entry N holds no data" for
 // an absent one, "there is no entry N (the table has M)" past the table.
 const ListedEntry& FindListed(const std::vector<ListedEntry>& entries, std::uint32_t number, std::uint32_t entryCount);
+// "there is no entry N (the table has M)", for any number a caller may be given.
+std::string NoEntryMessage(std::int64_t number, std::uint32_t entryCount);
 
 // "stored", "lz" or "absent", as listings name a method (a Mac entry's raw bytes
 // are stored ones).

@@ -81,7 +81,12 @@ class PackResult:
 
 
 def _threads(threads):
-    return threads if threads else (os.cpu_count() or 1)
+    """None or 0: one a core, as vdk's --threads 0; else 1 to 256."""
+    if threads is None or (isinstance(threads, int) and not isinstance(threads, bool) and threads == 0):
+        return os.cpu_count() or 1
+    if not isinstance(threads, int) or isinstance(threads, bool) or not 1 <= threads <= 256:
+        raise ValueError(f"threads must be a whole number from 1 to 256 (None or 0: one a core), not {threads!r}")
+    return threads
 
 
 def _edition_key(edition):
@@ -147,7 +152,11 @@ class VdkFile:
         if isinstance(names, (bytearray, memoryview)):
             return bytes(names)
         if hasattr(names, "read"):
-            return names.read()
+            data = names.read()
+            if not isinstance(data, (bytes, bytearray)):
+                raise TypeError("names= takes a path, bytes or a binary file (open(path, 'rb')); "
+                                f"this file gives {type(data).__name__}")
+            return bytes(data)
         with open(names, "rb") as list_file:
             return list_file.read()
 
@@ -189,7 +198,8 @@ class VdkFile:
         if isinstance(member, int) and not isinstance(member, bool):
             if member in self._by_number:
                 return self._by_number[member]
-            self._native.read(member)  # raises NoEntry, with what the table holds
+            # Raises NoEntry, with what the table holds (a number past 64 bits as one past the table).
+            self._native.read(max(min(member, 2**63 - 1), -2**63))
         return self.getinfo(member)
 
     def select(self, *patterns, exclude=(), case_sensitive=False):

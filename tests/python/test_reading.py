@@ -157,6 +157,41 @@ def test_missing_members_and_closed_archives_raise():
         stream.read()
 
 
+def test_wrong_arguments_are_said_in_the_modules_words(tmp_path):
+    built = build(tmp_path)
+    cases = [
+        (lambda archive: archive.read(-1), quarrow.NoEntry, "there is no entry -1 "),
+        (lambda archive: archive.read(2**40), quarrow.NoEntry, f"there is no entry {2**40} "),
+        (lambda archive: archive.open(-3), quarrow.NoEntry, "there is no entry -3 "),
+        (lambda archive: quarrow.VdkFile(built.archive, names=open(built.names)), TypeError, "binary file"),
+        (lambda archive: quarrow.VdkFile(open(built.archive)), TypeError, "text-mode"),
+        (lambda archive: quarrow.pack(built.folder, tmp_path / "x.vdk", names=built.names, threads=-1), ValueError,
+         "threads must be"),
+        (lambda archive: archive.testvdk(threads=1000), ValueError, "threads must be"),
+    ]
+    with quarrow.VdkFile(built.archive, names=built.names) as archive:
+        for call, kind, words in cases:
+            with pytest.raises(kind, match=words) as raised:
+                call(archive)
+            assert "incompatible" not in str(raised.value) and "pybind11" not in str(raised.value)
+
+
+def test_a_file_objects_own_failure_comes_through_as_it_raised_it(tmp_path):
+    data = build(tmp_path).archive.read_bytes()
+
+    class Refusing(io.BytesIO):
+        def read(self, n=-1):
+            if self.tell() > 0:
+                raise PermissionError(13, "refused by the file object")
+            return super().read(n)
+
+    with pytest.raises(PermissionError) as raised:
+        with quarrow.VdkFile(Refusing(data)) as archive:
+            for info in archive:
+                archive.read(info)
+    assert raised.value.errno == 13 and str(raised.value) == "[Errno 13] refused by the file object"
+
+
 def archive_first_bytes():
     return run_vdk("cat", "-q", SAMPLE, "#0").stdout[:4]
 

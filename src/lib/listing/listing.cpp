@@ -13,10 +13,13 @@ const ListedEntry& FindListed(const std::vector<ListedEntry>& entries, std::uint
                                   [](const ListedEntry& entry, std::uint32_t n) { return entry.Info.Number < n; });
     if (found == entries.end() || found->Info.Number != number) {
         Raise<ENoEntry>(number < entryCount ? "entry " + std::to_string(number) + " holds no data"
-                                            : "there is no entry " + std::to_string(number) + " (the table has " +
-                                                  std::to_string(entryCount) + ")");
+                                            : NoEntryMessage(number, entryCount));
     }
     return *found;
+}
+
+std::string NoEntryMessage(std::int64_t number, std::uint32_t entryCount) {
+    return "there is no entry " + std::to_string(number) + " (the table has " + std::to_string(entryCount) + ")";
 }
 
 std::string_view MethodName(EntryMethod method) {
