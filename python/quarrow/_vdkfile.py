@@ -7,6 +7,7 @@ from dataclasses import dataclass, field
 
 from . import _quarrow
 from ._entry_file import VdkExtFile
+from ._errors import with_system_reason
 from ._writer import ArchiveWriter
 
 
@@ -136,7 +137,13 @@ class VdkFile:
         else:
             self.filename = getattr(file, "name", None)
             target = file
-        self._native = _quarrow.Archive(target, self._list_bytes(names), name_encoding or "")
+        try:
+            self._native = _quarrow.Archive(target, self._list_bytes(names), name_encoding or "")
+        except _quarrow.OpenError as error:
+            if target is not self.filename:
+                raise
+            # A missing archive is a FileNotFoundError too, a folder an IsADirectoryError.
+            raise with_system_reason(error, self.filename) from None
         self.edition = Edition(self._native.edition)
         self.name_list = self._native.name_list_path if names is None else names
         self._infos = self._native.entries(VdkInfo)

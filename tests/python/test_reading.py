@@ -2,6 +2,7 @@
 can be read, sound or damaged, from a path or a file object."""
 
 import ast
+import errno
 import io
 import os
 import threading
@@ -138,6 +139,14 @@ def test_what_cannot_be_read_raises_its_exception(tmp_path):
     with pytest.raises(quarrow.OpenError, match="cannot open archive .*no-such.vdk") as raised:
         quarrow.VdkFile(tmp_path / "no-such.vdk")
     assert isinstance(raised.value, OSError) and isinstance(raised.value, quarrow.Error)
+    # Of the built-in kind the system's reason makes it, as open() and zipfile raise it.
+    for path, system_kind, code in [(tmp_path / "no-such.vdk", FileNotFoundError, errno.ENOENT),
+                                    (tmp_path, IsADirectoryError, errno.EISDIR)]:
+        with pytest.raises(system_kind) as raised:
+            quarrow.VdkFile(path)
+        assert isinstance(raised.value, quarrow.OpenError)
+        assert raised.value.errno == code and raised.value.filename == str(path) and raised.value.strerror
+        assert raised.value.kind == "EFOpenError" and str(raised.value).startswith("cannot open archive ")
 
 
 def test_missing_members_and_closed_archives_raise():
