@@ -85,7 +85,7 @@ class VdkFile:
     notes: list[str]
     unmatched: list[str]
     def __init__(self, file: Union[_Path, IO[bytes]], mode: Literal["r", "w"] = "r", *,
-                 names: Union[None, _Path, bytes, IO[bytes]] = None, name_encoding: Optional[str] = None,
+                 names: Union[None, _Path, bytes, IO[bytes], Literal[False]] = None, name_encoding: Optional[str] = None,
                  edition: Union[Edition, str] = Edition.PC_RETAIL, level: _Level = "fast",
                  threads: Optional[int] = None) -> None: ...
     def __enter__(self) -> "VdkFile": ...

@@ -109,7 +109,9 @@ class VdkFile:
     Writing: VdkFile(path, "w", edition=Edition.PC_RETAIL, level="fast", names=None)
         write(), writestr() add entries in table order; close() writes the archive
         (byte for byte what `vdk pack` writes from the same files) and, for a demo or
-        PC edition, the name list at `names` when given.
+        PC edition, the name list: at `names`, or by default beside the archive as
+        Demo.txt or Retail.txt (where reading finds it; one there with other lines
+        is refused, as it may be another archive's), or none for names=False.
 
     A context manager; close() when done.
     """
@@ -298,8 +300,16 @@ class VdkFile:
         if level not in ("fastest", "fast", "best", "store"):
             raise ValueError(f'level must be "fastest", "fast", "best" or "store", not {level!r}')
         self.result = None
+        # A demo or PC archive is read back through its list: by default it goes
+        # where reading looks for it, beside the archive under the edition's name.
         mac = self.edition is Edition.MAC_SHAREWARE
-        self._writer = ArchiveWriter(self.filename, self.edition, level, _threads(threads), None if mac else names)
+        given = names is not None and names is not False
+        if mac or names is False:
+            names = None
+        elif not given:
+            names = os.path.join(os.path.dirname(os.path.abspath(self.filename)),
+                                 "Demo.txt" if self.edition is Edition.DEMO else "Retail.txt")
+        self._writer = ArchiveWriter(self.filename, self.edition, level, _threads(threads), names, given)
 
     def _writing_state(self):
         if self.mode != "w":

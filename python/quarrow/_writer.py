@@ -1,5 +1,6 @@
 """The entries a VdkFile in mode "w" collects, and the archive they become."""
 
+import errno
 import os
 import shutil
 import tempfile
@@ -16,12 +17,13 @@ class ArchiveWriter:
     the writer collected, the interpreter leaving).
     """
 
-    def __init__(self, path, edition, level, threads, names):
+    def __init__(self, path, edition, level, threads, names, names_replace):
         self.path = path
         self._edition = edition
         self._level = level
         self._threads = threads
-        self._names = names
+        self._names = names  # where the name list goes, or None
+        self._names_replace = names_replace  # named by the caller: replaced whatever it holds
         self._files = []
         self._lines = []
         self._staging = None
@@ -61,15 +63,27 @@ class ArchiveWriter:
             self._removal = weakref.finalize(self, shutil.rmtree, self._staging, True)
         return self._staging
 
+    def _list_text(self):
+        # Backslashes between folders and CR LF, as the game's own lists are written.
+        return b"".join(os.fsencode(line.replace("/", "\\")) + b"\r\n" for line in self._lines)
+
     def finish(self):
-        """Writes the archive (and the name list where asked); returns the summary."""
+        """Writes the archive (and the name list where asked); returns the summary.
+        A list found in the way (`names_replace` False) that holds other lines is
+        refused before anything is written: it may be another archive's."""
         try:
+            if self._names is not None and not self._names_replace and os.path.exists(self._names):
+                with open(self._names, "rb") as existing:
+                    if existing.read() != self._list_text():
+                        raise FileExistsError(errno.EEXIST, f"{os.fspath(self._names)} is there with other lines "
+                                              "(another archive's list?): nothing written; names= a path replaces "
+                                              "it, names=False writes none", os.fspath(self._names))
             files = [os.fsencode(f) for f in self._files]
             summary = _quarrow.write_files(os.fsencode(self.path), self._edition.value, self._level, self._threads,
                                            files)
             if self._names is not None:
                 with open(self._names, "wb") as list_file:
-                    list_file.write(b"".join(os.fsencode(line) + b"\r\n" for line in self._lines))
+                    list_file.write(self._list_text())
             return summary
         finally:
             self.discard()

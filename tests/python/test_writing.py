@@ -27,8 +27,8 @@ def test_entry_by_entry_and_pack_write_what_vdk_pack_writes(tmp_path, edition, l
                 archive.write(os.path.join(built.folder, *arcname.split("/")), arcname)
     assert written.read_bytes() == expected
     assert archive.result.entries == len(built.files)
-    if built.names:
-        assert names.read_bytes() == built.names.read_bytes()
+    if built.names:  # the same lines, with backslashes between folders as the game writes them
+        assert names.read_bytes() == built.names.read_bytes().replace(b"/", b"\\")
     else:
         assert not names.exists()
     # The folder's whole job, on any number of threads.
@@ -118,4 +118,26 @@ def test_a_writer_never_closed_writes_when_collected_and_leaves_no_staging(tmp_p
     assert target.exists()
     with quarrow.VdkFile(target) as archive:
         assert archive.read(0) == b"written all the same"
+    assert [name for name in os.listdir(tmp_path) if name.startswith(".quarrow")] == []
+
+
+def test_the_name_list_goes_where_reading_finds_it_and_no_other_list_is_replaced(tmp_path):
+    target = tmp_path / "mod.vdk"
+    with quarrow.VdkFile(target, "w", edition=quarrow.Edition.DEMO) as archive:
+        archive.writestr("maps/north.map", b"north")
+        archive.writestr("readme.txt", b"read me")
+    assert (tmp_path / "Demo.txt").read_bytes() == b"maps\\north.map\r\nreadme.txt\r\n"
+    with quarrow.VdkFile(target) as archive:
+        assert archive.namelist() == ["maps/north.map", "readme.txt"]
+    # The same lines again are no conflict; other lines are another archive's list.
+    with quarrow.VdkFile(target, "w", edition=quarrow.Edition.DEMO) as archive:
+        archive.writestr("maps/north.map", b"north again")
+        archive.writestr("readme.txt", b"read me")
+    with pytest.raises(FileExistsError, match="Demo.txt is there with other lines"):
+        with quarrow.VdkFile(tmp_path / "other.vdk", "w", edition=quarrow.Edition.DEMO) as archive:
+            archive.writestr("other.txt", b"other")
+    assert not (tmp_path / "other.vdk").exists()
+    with quarrow.VdkFile(tmp_path / "other.vdk", "w", edition=quarrow.Edition.DEMO, names=False) as archive:
+        archive.writestr("other.txt", b"other")
+    assert (tmp_path / "Demo.txt").read_bytes() == b"maps\\north.map\r\nreadme.txt\r\n"
     assert [name for name in os.listdir(tmp_path) if name.startswith(".quarrow")] == []
