@@ -19,10 +19,10 @@ OSErrors too); each carries the library's message and, as `kind`, its kind's nam
 from ._quarrow import (BadArchive, CreateError, DiskFull, Error, InvalidArgument, NameListError, NoEntry, OpenError,
                        OutOfMemory, PackError, PathsCollide, SystemFailure, UnknownLayout, UnsafePath, WriteError)
 from ._entry_file import VdkExtFile
-from ._vdkfile import Edition, ExtractFailure, PackResult, Problem, VdkFile, VdkInfo, pack
+from ._vdkfile import Edition, ExtractFailure, PackResult, Problem, VdkFile, VdkInfo, is_vdkfile, pack
 
 # Shown as the package's own in help() and reprs.
-for _public in (VdkExtFile, Edition, ExtractFailure, PackResult, Problem, VdkFile, VdkInfo, pack):
+for _public in (VdkExtFile, Edition, ExtractFailure, PackResult, Problem, VdkFile, VdkInfo, is_vdkfile, pack):
     _public.__module__ = __name__
 del _public
 
@@ -30,5 +30,5 @@ __all__ = [
     "BadArchive", "CreateError", "DiskFull", "Edition", "Error", "ExtractFailure", "InvalidArgument", "NameListError",
     "NoEntry", "OpenError", "OutOfMemory", "PackError", "PackResult", "PathsCollide", "Problem", "SystemFailure",
     "UnknownLayout", "UnsafePath",
-    "VdkExtFile", "VdkFile", "VdkInfo", "WriteError", "pack",
+    "VdkExtFile", "VdkFile", "VdkInfo", "WriteError", "is_vdkfile", "pack",
 ]

@@ -17,6 +17,7 @@ class VdkExtFile(io.BufferedIOBase):
         self._native = native
         self.info = info
         self.name = info.filename
+        self.mode = "r"  # as zipfile's streams say it
 
     def _check(self):
         if self.closed:

@@ -279,6 +279,12 @@ class VdkFile:
         results, self.notes = self._reading().extract(request)
         return results
 
+    def printdir(self, file=None):
+        """Prints a table of the entries (number, size, name) to sys.stdout or `file`."""
+        print(f"{'Entry':>7} {'Size':>12}  File Name", file=file)
+        for info in self._infos:
+            print(f"{info.number:>7} {info.file_size:>12}  {info.filename}", file=file)
+
     def testvdk(self, *, threads=None):
         """Every problem `vdk test` reports, as Problem objects (empty for a sound
         archive), checked on `threads` threads (default: one a core). The format
@@ -367,6 +373,30 @@ class VdkFile:
         state = "closed" if (self._native is None or self._native.closed) and self._writer is None else self.mode
         return f"<quarrow.VdkFile {self.filename!r} mode={state!r}>"
 
+
+
+def is_vdkfile(file):
+    """True when `file` (a path or a seekable binary file object) opens as an
+    archive of one of the five editions: its head names an edition (or reads as
+    the demo's, which names none) and its table fits in the file. The format has no
+    magic number, so a file of some other kind can pass, and a damaged archive
+    whose head is intact passes too (VdkFile.testvdk() says what is wrong with it);
+    a file that fails is no archive any program here can read. Reads the head and
+    the table only."""
+    try:
+        if not isinstance(file, (str, bytes, os.PathLike)):
+            position = file.tell()
+            try:
+                _quarrow.Archive(file, b"", "").close()
+            finally:
+                file.seek(position)
+        else:
+            _quarrow.Archive(os.fspath(file), b"", "").close()
+        return True
+    except _quarrow.UnknownLayout:
+        return True  # a Mac retail archive: recognised, if not readable
+    except (_quarrow.Error, OSError, ValueError, TypeError):
+        return False
 
 
 def pack(folder, archive, *, edition=Edition.PC_RETAIL, names=None, level="fast", threads=None, name_encoding=None,

@@ -254,3 +254,23 @@ def test_the_type_stub_covers_the_public_api():
     declared = {node.name for node in stub.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
     assert set(quarrow.__all__) <= declared
     assert os.path.exists(os.path.join(os.path.dirname(quarrow.__file__), "py.typed"))
+
+
+def test_is_vdkfile_printdir_and_stream_mode_as_zipfile_has_them(tmp_path, capsys):
+    built = build(tmp_path)
+    assert quarrow.is_vdkfile(built.archive)
+    with open(built.archive, "rb") as file:
+        file.seek(5)
+        assert quarrow.is_vdkfile(file) and file.tell() == 5  # left where it was
+    for name, data in [("empty.bin", b""), ("text.txt", b"\xff\xff\xff\x7fno table fits here")]:
+        (tmp_path / name).write_bytes(data)
+        assert not quarrow.is_vdkfile(tmp_path / name)
+    assert not quarrow.is_vdkfile(tmp_path / "no-such.vdk")
+    assert not quarrow.is_vdkfile(tmp_path)
+    with quarrow.VdkFile(built.archive, names=built.names) as archive:
+        archive.printdir()
+        lines = capsys.readouterr().out.splitlines()
+        assert lines[0].split() == ["Entry", "Size", "File", "Name"]
+        assert [line.split(None, 2)[2] for line in lines[1:]] == archive.namelist()
+        with archive.open(archive.infolist()[0]) as stream:
+            assert stream.mode == "r"
