@@ -47,6 +47,8 @@ bool BracketTakes(std::string_view pattern, std::size_t& at, std::uint32_t c, bo
 
 class Matcher {
 public:
+    // inline_ is filled as far as the table needs it, not all 4 KiB for every match.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     Matcher(std::string_view pattern, std::string_view path, bool caseSensitive)
         : pattern_(pattern), path_(path), caseSensitive_(caseSensitive) {
         // Most patterns and names are short: their table lives on the stack.
