@@ -130,7 +130,7 @@ private:
 // PackOptions::StopRequested says so.
 class PackStopped : public EPackError {
 public:
-    using EPackError::EPackError;
+    explicit PackStopped(const std::string& archivePath) : EPackError("stopped: " + archivePath + " was not written") {}
 };
 
 // Raises EPackError for an entry or an archive the format cannot hold.

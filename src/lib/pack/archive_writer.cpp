@@ -241,8 +241,7 @@ private:
     }
 
     void StopIfAsked() const {
-        if (options_.StopRequested && options_.StopRequested())
-            Raise<PackStopped>("stopped: " + options_.OutputPath + " was not written");
+        if (options_.StopRequested && options_.StopRequested()) Raise<PackStopped>(options_.OutputPath);
     }
 
     // Stored entries keep their size, so an archive too large for the format is

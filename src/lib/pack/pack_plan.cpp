@@ -34,10 +34,9 @@ PlannedEntry NumberedMacFile(const std::string& folder, std::size_t entry) {
 
 // Where line `i`'s file is below the folder: the line in the system's form, or,
 // with a character set, the UTF-8 path an extraction converts it to.
-std::string RelativePathOf(const std::string& line, std::size_t i, const PackOptions& options) {
-    if (!options.NameEncoding.empty()) {
-        if (auto converted =
-                ConvertToUtf8(PcEntryPath(line, static_cast<std::uint32_t>(i)).Display, options.NameEncoding))
+std::string RelativePathOf(const std::string& line, std::size_t i, const std::string& encoding) {
+    if (!encoding.empty()) {
+        if (auto converted = ConvertToUtf8(PcEntryPath(line, static_cast<std::uint32_t>(i)).Display, encoding))
             return *converted;
     }
     return NameListLineToRelativePath(line);
@@ -67,9 +66,7 @@ constexpr const char* kGameCharset = "cp1252";
 // folder has under the name the game's character set gives the line, if any.
 std::optional<std::string> FileInGameCharset(const std::string& line, std::size_t i, const PackOptions& options) {
     if (!options.NameEncoding.empty() || IsValidUtf8(line) || !CharsetKnown(kGameCharset)) return std::nullopt;
-    const auto converted = ConvertToUtf8(PcEntryPath(line, static_cast<std::uint32_t>(i)).Display, kGameCharset);
-    if (!converted) return std::nullopt;
-    std::string path = JoinPath(options.InputFolder, *converted);
+    std::string path = JoinPath(options.InputFolder, RelativePathOf(line, i, kGameCharset));
     if (!IsFile(path)) return std::nullopt;
     return path;
 }
@@ -149,7 +146,7 @@ PackPlan PlanEntries(const PackOptions& options) {
         if (PcEntryPath(line, static_cast<std::uint32_t>(i)).Safety == PathSafety::LeavesFolder)
             Raise<EPackError>("name list line " + std::to_string(i + 1) + " (entry " + std::to_string(i) +
                               ") leads out of the folder: " + line);
-        std::string path = JoinPath(options.InputFolder, RelativePathOf(line, i, options));
+        std::string path = JoinPath(options.InputFolder, RelativePathOf(line, i, options.NameEncoding));
         if (!IsFile(path)) {
             // Name lists serve every archive of an edition; one archive may lack entries.
             plan.Entries.push_back({false, path});

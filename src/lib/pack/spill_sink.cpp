@@ -24,7 +24,7 @@ SpillSink::~SpillSink() {
 }
 
 void SpillSink::Write(const std::uint8_t* bytes, std::size_t n) {
-    if (stopRequested_ && stopRequested_()) Raise<PackStopped>("stopped: " + archivePath_ + " was not written");
+    if (stopRequested_ && stopRequested_()) Raise<PackStopped>(archivePath_);
     if (!spilled_ && memory_.size() + n > inMemory_) {
         try {
             spilled_ = FileStream::Create(spillPath_);
