@@ -20,10 +20,10 @@ CollisionMode CollisionsNamed(const std::string& word) {
 // The library's failure of that kind, raised.
 [[noreturn]] void RaiseAs(const ExtractFailure& failure) {
 #define QUARROW_RAISE_KIND(KindClass, PythonClass) \
-    if (failure.Kind == #KindClass) Raise<KindClass>(failure.Message);
+    if (failure.Kind == #KindClass) RaiseSystem<KindClass>(failure.SystemCode, failure.SystemPath, failure.Message);
     QUARROW_FAILURE_KINDS(QUARROW_RAISE_KIND)
 #undef QUARROW_RAISE_KIND
-    Raise<EWriteError>(failure.Message);
+    RaiseSystem<EWriteError>(failure.SystemCode, failure.SystemPath, failure.Message);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "quarrow/extract.h"
 #include "quarrow/failure.h"
 #include "quarrow/pack.h"
 
@@ -52,14 +53,18 @@ std::map<std::string, py::object>& Classes() {
     return *classes;
 }
 
-py::object Made(const std::string& className, const std::string& kind, const std::string& message) {
+py::object Made(const std::string& className, const std::string& kind, const std::string& message, int systemCode = 0,
+                const std::string& systemPath = {}) {
     auto found = Classes().find(className);
     py::object type = found == Classes().end() ? Classes().at("Error") : found->second;
     // A message may quote a name whose bytes are no UTF-8: they cross as surrogates,
     // as os.fsdecode gives them, never as another exception.
     py::object error = type(PythonText(message));
     error.attr("kind") = kind;
-    return error;
+    if (systemCode == 0) return error;
+    // Also the built-in class of the system's reason (FileNotFoundError, ...).
+    return py::module_::import("quarrow._errors")
+        .attr("with_system_code")(error, systemCode, py::module_::import("os").attr("fsdecode")(py::bytes(systemPath)));
 }
 
 std::string ClassNameOf(const std::string& kind) {
@@ -67,15 +72,16 @@ std::string ClassNameOf(const std::string& kind) {
     return found == ClassOfKind().end() ? "Error" : found->second;
 }
 
-void SetError(const std::string& className, const std::string& kind, const std::string& message) {
-    py::object error = Made(className, kind, message);
+void SetError(const std::string& className, const std::string& kind, const std::string& message, int systemCode = 0,
+              const std::string& systemPath = {}) {
+    py::object error = Made(className, kind, message, systemCode, systemPath);
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
 }
 
 }  // namespace
 
-py::object ErrorOf(const std::string& kind, const std::string& message) {
-    return Made(ClassNameOf(kind), kind, message);
+py::object ErrorOf(const ExtractFailure& failure) {
+    return Made(ClassNameOf(failure.Kind), failure.Kind, failure.Message, failure.SystemCode, failure.SystemPath);
 }
 
 void RaisePython(const char* className, const std::string& message) {
@@ -111,7 +117,8 @@ void RegisterFailures(py::module_& module) {
             error.attr("notes") = notes;
             PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
         } catch (const Failure& failure) {
-            SetError(ClassNameOf(failure.KindName()), failure.KindName(), failure.Message());
+            SetError(ClassNameOf(failure.KindName()), failure.KindName(), failure.Message(), failure.SystemCode(),
+                     failure.SystemPath());
         }
     });
 }

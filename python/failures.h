@@ -7,6 +7,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "quarrow/extract.h"
+
 namespace quarrow::python {
 
 // Makes the exception classes in `module` and turns every Failure that crosses into
@@ -15,7 +17,7 @@ void RegisterFailures(pybind11::module_& module);
 
 // The exception a failure of that kind becomes, with its message, not raised (for
 // failures that are reported rather than raised).
-pybind11::object ErrorOf(const std::string& kind, const std::string& message);
+pybind11::object ErrorOf(const ExtractFailure& failure);
 
 // Raises the class of that name (see failures.cpp) with the message.
 [[noreturn]] void RaisePython(const char* className, const std::string& message);

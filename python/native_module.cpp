@@ -203,9 +203,9 @@ public:
         archive->RaiseIfSourceFailed();
         py::list out;
         for (const ExtractResult& result : report.results) {
-            out.append(py::make_tuple(
-                result.number, result.path.empty() ? py::object(py::none()) : FileSystemText(result.path),
-                result.failure ? ErrorOf(result.failure->Kind, result.failure->Message) : py::object(py::none())));
+            out.append(py::make_tuple(result.number,
+                                      result.path.empty() ? py::object(py::none()) : FileSystemText(result.path),
+                                      result.failure ? ErrorOf(*result.failure) : py::object(py::none())));
         }
         py::list notes;
         for (const ExtractMessage& message : report.planned)

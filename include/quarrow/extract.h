@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quarrow/extract_plan.h"
+#include "quarrow/failure.h"
 #include "quarrow/listing.h"
 #include "quarrow/opened_archive.h"
 #include "quarrow/output_folder.h"
@@ -40,8 +42,17 @@ struct ExtractMessage {
 
 // A failure that a program may raise in its own form: the library's kind and message.
 struct ExtractFailure {
+    ExtractFailure(std::string kind, std::string message, int systemCode = 0, std::string systemPath = {})
+        : Kind(std::move(kind)), Message(std::move(message)), SystemCode(systemCode),
+          SystemPath(std::move(systemPath)) {}
+    static ExtractFailure Of(const Failure& failure) {
+        return {failure.KindName(), failure.Message(), failure.SystemCode(), failure.SystemPath()};
+    }
+
     std::string Kind;  // "EUnsafePath", "EFCreateError", ...
     std::string Message;
+    int SystemCode = 0;  // as Failure::SystemCode and SystemPath
+    std::string SystemPath;
 };
 
 struct ExtractItem {

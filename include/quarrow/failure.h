@@ -27,10 +27,22 @@ public:
     const void* RaiseAddress() const noexcept { return raiseAddress_; }
     void SetRaiseAddress(const void* address) noexcept { raiseAddress_ = address; }
 
+    // The system's reason, where the system gave one: its error number (errno's
+    // numbering, on Windows too) and the file it concerns. A caller that tells
+    // causes apart (a missing file from a refused one) reads these, never the text.
+    int SystemCode() const noexcept { return systemCode_; }
+    const std::string& SystemPath() const noexcept { return systemPath_; }
+    void SetSystemReason(int code, std::string path) {
+        systemCode_ = code;
+        systemPath_ = std::move(path);
+    }
+
 private:
     std::string kindName_;
     std::string message_;
     const void* raiseAddress_ = nullptr;
+    int systemCode_ = 0;
+    std::string systemPath_;
 };
 
 // The argument names a class, which cannot stand in parentheses.
@@ -76,6 +88,15 @@ private:
 template <class Kind, class... Args>
 [[noreturn]] [[gnu::noinline]] void Raise(Args&&... args) {
     Kind failure(std::forward<Args>(args)...);
+    failure.SetRaiseAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
+    throw failure;
+}
+
+// The same, with the system's error number and the file it concerns.
+template <class Kind>
+[[noreturn]] [[gnu::noinline]] void RaiseSystem(int code, std::string path, std::string message) {
+    Kind failure(std::move(message));
+    failure.SetSystemReason(code, std::move(path));
     failure.SetRaiseAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
     throw failure;
 }

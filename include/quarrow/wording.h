@@ -19,5 +19,8 @@ std::string EntryLabel(std::uint32_t number, std::string_view name);
 std::string TableSpan(std::uint32_t count);
 // "cannot open <what> <path>: <why, in the system's words>".
 std::string CannotOpenMessage(std::string_view what, const std::string& path);
+// ": Permission denied": the system's words for an error number (errno's
+// numbering), to end a message with; empty for 0.
+std::string SystemReasonText(int code);
 
 }  // namespace quarrow

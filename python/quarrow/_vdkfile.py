@@ -7,7 +7,7 @@ from dataclasses import dataclass, field
 
 from . import _quarrow
 from ._entry_file import VdkExtFile
-from ._errors import with_system_reason
+from ._errors import with_system_code
 from ._writer import ArchiveWriter
 
 
@@ -139,13 +139,7 @@ class VdkFile:
         else:
             self.filename = getattr(file, "name", None)
             target = file
-        try:
-            self._native = _quarrow.Archive(target, self._list_bytes(names), name_encoding or "")
-        except _quarrow.OpenError as error:
-            if target is not self.filename:
-                raise
-            # A missing archive is a FileNotFoundError too, a folder an IsADirectoryError.
-            raise with_system_reason(error, self.filename) from None
+        self._native = _quarrow.Archive(target, self._list_bytes(names), name_encoding or "")
         self.edition = Edition(self._native.edition)
         self.name_list = self._native.name_list_path if names is None else names
         self._infos = self._native.entries(VdkInfo)
@@ -166,8 +160,16 @@ class VdkFile:
                 raise TypeError("names= takes a path, bytes or a binary file (open(path, 'rb')); "
                                 f"this file gives {type(data).__name__}")
             return bytes(data)
-        with open(names, "rb") as list_file:
-            return list_file.read()
+        try:
+            with open(names, "rb") as list_file:
+                return list_file.read()
+        except OSError as reason:
+            if reason.errno is None:
+                raise
+            # In the words vdk uses, and of the built-in class as well.
+            error = _quarrow.OpenError(f"cannot open name list {os.fsdecode(names)}: {reason.strerror}")
+            error.kind = "EFOpenError"
+            raise with_system_code(error, reason.errno, os.fsdecode(names)) from None
 
     def _reading(self):
         if self.mode != "r":

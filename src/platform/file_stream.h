@@ -25,7 +25,8 @@ public:
     // what cannot be opened and for a folder.
     static std::string ReadInOrder(const std::string& path);
     // Creates the file or empties an existing one, for reading and writing.
-    // Raises EFCreateError "Cannot create file %s".
+    // Raises EFCreateError "Cannot create file %s". The failures of the three
+    // carry the system's error number (Failure::SystemCode).
     static std::unique_ptr<FileStream> Create(const std::string& path);
 
     ~FileStream();
@@ -54,7 +55,10 @@ public:
     const std::string& Path() const noexcept { return path_; }
     // True when the last write, copy or size change that failed did so because the
     // disk is full (or the process may write no larger file).
-    bool OutOfSpace() const noexcept { return outOfSpace_; }
+    bool OutOfSpace() const noexcept;
+    // The error number (errno's numbering, on Windows too) of the last write, copy
+    // or size change that failed; 0 when none has.
+    int FailureCode() const noexcept { return failureCode_; }
 
 private:
     friend class FolderHandle;  // creates files inside a folder it holds open
@@ -63,7 +67,7 @@ private:
 
     std::intptr_t handle_;
     std::string path_;
-    bool outOfSpace_ = false;
+    int failureCode_ = 0;
 };
 
 }  // namespace quarrow

@@ -1,6 +1,7 @@
 """Writing: an archive written entry by entry or packed from a folder is byte for
 byte what vdk pack writes from the same files."""
 
+import errno
 import gc
 import os
 
@@ -141,3 +142,36 @@ def test_the_name_list_goes_where_reading_finds_it_and_no_other_list_is_replaced
         archive.writestr("other.txt", b"other")
     assert (tmp_path / "Demo.txt").read_bytes() == b"maps\\north.map\r\nreadme.txt\r\n"
     assert [name for name in os.listdir(tmp_path) if name.startswith(".quarrow")] == []
+
+
+def test_failures_of_the_system_are_the_built_in_kind_of_their_reason(tmp_path):
+    # A file where a folder should be: NotADirectoryError; no folder: FileNotFoundError.
+    (tmp_path / "file").write_bytes(b"")
+    built = build(tmp_path, files={"a/b.txt": b"one"})
+    cases = [
+        (lambda: quarrow.pack(built.folder, tmp_path / "file" / "x.vdk", names=built.names),
+         quarrow.PackError, NotADirectoryError, errno.ENOTDIR, tmp_path / "file" / "x.vdk"),
+        (lambda: quarrow.pack(built.folder, tmp_path / "none" / "x.vdk", names=built.names),
+         quarrow.PackError, FileNotFoundError, errno.ENOENT, tmp_path / "none" / "x.vdk"),
+        (lambda: quarrow.VdkFile(built.archive, names=built.names).extractall(tmp_path / "file"),
+         quarrow.CreateError, NotADirectoryError, errno.ENOTDIR, tmp_path / "file"),
+        (lambda: quarrow.VdkFile(built.archive, names=tmp_path / "none.txt"),
+         FileNotFoundError, FileNotFoundError, errno.ENOENT, tmp_path / "none.txt"),
+    ]
+    for k, (action, library_kind, system_kind, code, filename) in enumerate(cases):
+        with pytest.raises(system_kind) as raised:
+            action()
+        error = raised.value
+        assert isinstance(error, library_kind) and isinstance(error, quarrow.Error), k
+        assert (error.errno, error.strerror, error.filename) == (code, os.strerror(code), str(filename)), k
+        assert "[Errno" not in str(error) and str(error) == error.message, k
+    # Inside the output folder: the folder that cannot be made is the one named.
+    (tmp_path / "out").mkdir()
+    (tmp_path / "out" / "a").write_bytes(b"in the way")
+    with quarrow.VdkFile(built.archive, names=built.names) as archive:
+        with pytest.raises(NotADirectoryError) as raised:
+            archive.extractall(tmp_path / "out")
+        assert isinstance(raised.value, quarrow.CreateError) and raised.value.filename == str(tmp_path / "out" / "a")
+        failures = archive.extractall(tmp_path / "out", keep_going=True)
+        assert [type(f.error).__mro__[1:3] for f in failures] == [(quarrow.CreateError, quarrow.Error)]
+        assert failures[0].error.errno == errno.ENOTDIR

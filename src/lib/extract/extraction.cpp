@@ -1,6 +1,7 @@
 #include "quarrow/extract.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "io/shared_count_sink.h"
@@ -130,7 +131,8 @@ std::optional<ExtractFailure> CollisionRefusal(const ExtractionPlan& plan, const
 std::optional<ExtractFailure> SpaceShortfall(const ExtractionPlan& plan, const std::string& folder) {
     // Such a file system reports no free space: that is not why.
     if (ReadOnlyFor(folder))
-        return ExtractFailure{"EFCreateError", "nothing written: " + folder + " is on a read-only file system"};
+        return ExtractFailure{"EFCreateError", "nothing written: " + folder + " is on a read-only file system", EROFS,
+                              folder};
     const std::uint64_t total = plan.Bytes();
     const std::optional<std::uint64_t> free = FreeSpaceFor(folder);
     if (!free || total <= *free) return std::nullopt;
@@ -154,16 +156,16 @@ EntryWriter::Prepared EntryWriter::Prepare(EntryReader& reader, const ExtractIte
     Prepared prepared;
     ExtractOutcome& outcome = prepared.Outcome;
     outcome.Path = item.Target.Path;
-    auto fail = [&](ExtractOutcome::Result what, std::string kind, std::string message, std::string text, int status) {
+    auto fail = [&](ExtractOutcome::Result what, ExtractFailure failure, std::string text, int status) {
         prepared.File.reset();
         outcome.What = what;
-        outcome.Failure = ExtractFailure{std::move(kind), std::move(message)};
+        outcome.Failure = std::move(failure);
         outcome.Messages = {{true, std::move(text)}};
         outcome.Status = status;
         return std::move(prepared);
     };
     if (stopRequested_ && stopRequested_())
-        return fail(ExtractOutcome::Result::Stopped, "EStopped", "stopped", "stopped before " + Label(entry), 2);
+        return fail(ExtractOutcome::Result::Stopped, {"EStopped", "stopped"}, "stopped before " + Label(entry), 2);
     try {
         // Keeping a file is what was asked for: a note, not a failure (a folder or a
         // link in the way still fails below, as without Keep).
@@ -180,7 +182,7 @@ EntryWriter::Prepared EntryWriter::Prepare(EntryReader& reader, const ExtractIte
         for (const EntryProblem& problem : problems) {
             // The file is abandoned: nothing of it stays.
             if (problem.Kind == "negative-length")
-                return fail(ExtractOutcome::Result::Failed, "ERangeError", problem.Detail,
+                return fail(ExtractOutcome::Result::Failed, {"ERangeError", problem.Detail},
                             Label(entry) + ": " + problem.Detail + "; not written", 1);
         }
         for (const EntryProblem& problem : problems) {
@@ -191,13 +193,13 @@ EntryWriter::Prepared EntryWriter::Prepare(EntryReader& reader, const ExtractIte
             outcome.Status = 1;
         }
     } catch (const Stopped&) {
-        return fail(ExtractOutcome::Result::Stopped, "EStopped", "stopped",
+        return fail(ExtractOutcome::Result::Stopped, {"EStopped", "stopped"},
                     Label(entry) + ": stopped while writing it; nothing written under its name", 2);
     } catch (const EDiskFull& failure) {
-        return fail(ExtractOutcome::Result::Stopped, failure.KindName(), failure.Message(),
+        return fail(ExtractOutcome::Result::Stopped, ExtractFailure::Of(failure),
                     Label(entry) + ": " + failure.Message() + "; nothing written under its name, stopped", 2);
     } catch (const Failure& failure) {
-        return fail(ExtractOutcome::Result::Failed, failure.KindName(), failure.Message(),
+        return fail(ExtractOutcome::Result::Failed, ExtractFailure::Of(failure),
                     Label(entry) + ": " + failure.Message(), 1);
     }
     return prepared;
@@ -210,7 +212,7 @@ ExtractOutcome EntryWriter::Commit(Prepared& prepared, const ExtractItem& item) 
         prepared.File->Commit();
     } catch (const Failure& failure) {
         outcome.What = ExtractOutcome::Result::Failed;
-        outcome.Failure = ExtractFailure{failure.KindName(), failure.Message()};
+        outcome.Failure = ExtractFailure::Of(failure);
         outcome.Messages = {{true, Label(*item.Entry) + ": " + failure.Message()}};
         outcome.Status = 1;
     }

@@ -35,6 +35,8 @@ void FileSink::Close() noexcept { file_.reset(); }
 
 std::unique_ptr<FileSink::Handle> FileSink::ReleaseFile() noexcept { return std::move(file_); }
 
-void FileSink::RaiseWriteError() const { Raise<EWriteError>("Cannot write file " + path_); }
+void FileSink::RaiseWriteError() const {
+    RaiseSystem<EWriteError>(file_ ? file_->Stream->FailureCode() : 0, path_, "Cannot write file " + path_);
+}
 
 }  // namespace quarrow

@@ -1,5 +1,6 @@
 #include "quarrow/output_folder.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "io/file_handles.h"
@@ -20,7 +21,8 @@ PendingFile::~PendingFile() {
 }
 
 void PendingFile::RaiseWriteError() const {
-    if (File() && File()->Stream->OutOfSpace()) Raise<EDiskFull>("Disk full writing " + Path());
+    if (File() && File()->Stream->OutOfSpace())
+        RaiseSystem<EDiskFull>(File()->Stream->FailureCode(), Path(), "Disk full writing " + Path());
     FileSink::RaiseWriteError();
 }
 
@@ -28,7 +30,8 @@ void PendingFile::Extend(std::uint64_t n) {
     try {
         FileSink::Extend(n);
     } catch (const Failure&) {
-        if (File() && File()->Stream->OutOfSpace()) Raise<EDiskFull>("Disk full writing " + Path());
+        if (File() && File()->Stream->OutOfSpace())
+            RaiseSystem<EDiskFull>(File()->Stream->FailureCode(), Path(), "Disk full writing " + Path());
         throw;
     }
 }
@@ -38,7 +41,8 @@ void PendingFile::Commit() {
     std::unique_ptr<Handle> file = ReleaseFile();
     if (!folder_->Folder->Publish(std::move(file->Stream), temporaryName_, finalName_)) {
         if (folder_->Folder->KindOf(finalName_) == FolderHandle::Kind::Folder)
-            Raise<EFCreateError>("Cannot create file " + Path() + ": a folder of that name is there");
+            RaiseSystem<EFCreateError>(EISDIR, Path(),
+                                       "Cannot create file " + Path() + ": a folder of that name is there");
         Raise<EFCreateError>("Cannot create file " + Path());
     }
 }

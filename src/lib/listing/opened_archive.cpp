@@ -14,8 +14,8 @@ Archive OpenFile(const std::string& path) {
     try {
         // Several programs may read one archive at once (a mount and a list, say).
         source = OpenArchiveFile(path, /*othersMayRead=*/true);
-    } catch (const EFOpenError&) {
-        Raise<EFOpenError>(CannotOpenMessage("archive", path));
+    } catch (const EFOpenError& failure) {
+        RaiseSystem<EFOpenError>(failure.SystemCode(), failure.SystemPath(), CannotOpenMessage("archive", path));
     }
     return Archive::OpenExplained(std::move(source), path);
 }
@@ -88,8 +88,9 @@ void OpenedArchive::Open(const std::string& name, const ArchiveOptions& options,
         if (file) {
             try {
                 names = NameList::ReadInOrder(*file);
-            } catch (const EFOpenError&) {
-                Raise<EFOpenError>(CannotOpenMessage("name list", *file));
+            } catch (const EFOpenError& failure) {
+                RaiseSystem<EFOpenError>(failure.SystemCode(), failure.SystemPath(),
+                                         CannotOpenMessage("name list", *file));
             }
             namesPath_ = *file;
         }

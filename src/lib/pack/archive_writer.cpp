@@ -15,6 +15,7 @@
 #include "quarrow/file_sink.h"
 #include "quarrow/ordered_work.h"
 #include "quarrow/pack.h"
+#include "quarrow/wording.h"
 
 namespace quarrow {
 namespace {
@@ -208,8 +209,7 @@ private:
         ++summary_.Copied;
         if (position_ + bytes.length > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
         if (base_->CopyTo(bytes, out) != bytes.length) {
-            if (out.OutOfSpace()) Raise<EDiskFull>("Disk full writing " + options_.OutputPath);
-            Raise<EPackError>("cannot copy from the archive " + options_.BasePath + " to " + options_.OutputPath);
+            CannotWrite(out, "cannot copy from the archive " + options_.BasePath + " to " + options_.OutputPath);
         }
         position_ += bytes.length;
     }
@@ -217,8 +217,7 @@ private:
     void AppendEncoding(FileStream& out, const SpillSink& stream) {
         if (position_ + stream.Size() > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
         if (stream.CopyTo(out) != stream.Size()) {
-            if (out.OutOfSpace()) Raise<EDiskFull>("Disk full writing " + options_.OutputPath);
-            Raise<EPackError>("cannot write " + options_.OutputPath);
+            CannotWrite(out, "cannot write " + options_.OutputPath);
         }
         position_ += stream.Size();
     }
@@ -234,8 +233,7 @@ private:
         }
         if (done < size) {
             if (file.Size() < size) Raise<EPackError>(file.Path() + " changed while it was packed");
-            if (out.OutOfSpace()) Raise<EDiskFull>("Disk full writing " + options_.OutputPath);
-            Raise<EPackError>("cannot write " + options_.OutputPath);
+            CannotWrite(out, "cannot write " + options_.OutputPath);
         }
         position_ += size;
     }
@@ -272,8 +270,15 @@ private:
     // Failures name the archive, never its temporary name, which is gone by then.
     void Put(FileStream& out, const std::uint8_t* bytes, std::size_t n) const {
         if (out.Write(bytes, n) == n) return;
-        if (out.OutOfSpace()) Raise<EDiskFull>("Disk full writing " + options_.OutputPath);
-        Raise<EPackError>("cannot write " + options_.OutputPath);
+        CannotWrite(out, "cannot write " + options_.OutputPath);
+    }
+
+    // A full disk is said to be one; another refusal in the system's words.
+    [[noreturn]] void CannotWrite(const FileStream& out, const std::string& what) const {
+        const int code = out.FailureCode();
+        if (out.OutOfSpace())
+            RaiseSystem<EDiskFull>(code, options_.OutputPath, "Disk full writing " + options_.OutputPath);
+        RaiseSystem<EPackError>(code, options_.OutputPath, what + SystemReasonText(code));
     }
 
     const PackOptions& options_;
@@ -320,8 +325,10 @@ PackSummary WriteArchive(const PackOptions& options, const PackPlan& plan) {
         std::unique_ptr<FileStream> out;
         try {
             out = FileStream::Create(temporary);
-        } catch (const EFCreateError&) {
-            Raise<EPackError>("cannot create " + options.OutputPath + " (nor a temporary file beside it)");
+        } catch (const EFCreateError& failure) {
+            RaiseSystem<EPackError>(failure.SystemCode(), options.OutputPath,
+                                    "cannot create " + options.OutputPath + " (nor a temporary file beside it)" +
+                                        SystemReasonText(failure.SystemCode()));
         }
         summary = Writer(options, plan.Entries).Write(*out);
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "platform/file_stream.h"
 #include "quarrow/failure.h"
 #include "quarrow/pack.h"
+#include "quarrow/wording.h"
 
 namespace quarrow {
 
@@ -28,8 +29,10 @@ void SpillSink::Write(const std::uint8_t* bytes, std::size_t n) {
     if (!spilled_ && memory_.size() + n > inMemory_) {
         try {
             spilled_ = FileStream::Create(spillPath_);
-        } catch (const EFCreateError&) {
-            Raise<EPackError>("cannot write " + archivePath_ + ": cannot create the temporary file " + spillPath_);
+        } catch (const EFCreateError& failure) {
+            RaiseSystem<EPackError>(failure.SystemCode(), archivePath_,
+                                    "cannot write " + archivePath_ + ": cannot create the temporary file " +
+                                        spillPath_ + SystemReasonText(failure.SystemCode()));
         }
         if (spilled_->Write(memory_.data(), memory_.size()) != memory_.size()) RaiseWriteError();
         memory_ = {};
@@ -43,8 +46,11 @@ void SpillSink::Write(const std::uint8_t* bytes, std::size_t n) {
 }
 
 void SpillSink::RaiseWriteError() const {
-    if (spilled_->OutOfSpace()) Raise<EDiskFull>("Disk full writing " + archivePath_);
-    Raise<EPackError>("cannot write " + archivePath_ + ": cannot write the temporary file " + spillPath_);
+    const int code = spilled_->FailureCode();
+    if (spilled_->OutOfSpace()) RaiseSystem<EDiskFull>(code, archivePath_, "Disk full writing " + archivePath_);
+    RaiseSystem<EPackError>(
+        code, archivePath_,
+        "cannot write " + archivePath_ + ": cannot write the temporary file " + spillPath_ + SystemReasonText(code));
 }
 
 std::uint64_t SpillSink::CopyTo(FileStream& out) const {

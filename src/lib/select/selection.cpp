@@ -136,8 +136,8 @@ std::vector<std::string> SelectArgumentsFromFile(const std::string& path) {
     NameList lines;
     try {
         lines = NameList::ReadInOrder(path);
-    } catch (const EFOpenError&) {
-        Raise<EFOpenError>(CannotOpenMessage("file list", path));
+    } catch (const EFOpenError& failure) {
+        RaiseSystem<EFOpenError>(failure.SystemCode(), failure.SystemPath(), CannotOpenMessage("file list", path));
     }
     return SelectArgumentsFromText(lines.Text());
 }

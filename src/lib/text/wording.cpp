@@ -1,6 +1,7 @@
 #include "quarrow/wording.h"
 
 #include <cstdio>
+#include <system_error>
 
 #include "platform/file_stream.h"
 
@@ -44,6 +45,11 @@ std::string CannotOpenMessage(std::string_view what, const std::string& path) {
     text.append(what).append(1, ' ').append(path);
     if (!why.empty()) text.append(": ").append(why);
     return text;
+}
+
+std::string SystemReasonText(int code) {
+    if (code == 0) return {};
+    return ": " + std::error_code(code, std::generic_category()).message();
 }
 
 }  // namespace quarrow

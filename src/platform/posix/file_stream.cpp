@@ -18,18 +18,24 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-void FileStream::NoteFailure() noexcept { outOfSpace_ = errno == ENOSPC || errno == EFBIG || errno == EDQUOT; }
+void FileStream::NoteFailure() noexcept { failureCode_ = errno; }
+
+bool FileStream::OutOfSpace() const noexcept {
+    return failureCode_ == ENOSPC || failureCode_ == EFBIG || failureCode_ == EDQUOT;
+}
 
 std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path, bool /*othersMayRead: no share modes here*/) {
     // Not blocking: opening a FIFO would otherwise wait for a writer. A regular
     // file's reads ignore the flag.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int code = errno;
     struct stat info {};
     if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        code = S_ISDIR(info.st_mode) ? EISDIR : 0;  // a pipe or a device has no number of its own
         ::close(fd);
         fd = -1;
     }
-    if (fd < 0) Raise<EFOpenError>("Cannot open file " + path);
+    if (fd < 0) RaiseSystem<EFOpenError>(code, path, "Cannot open file " + path);
     return std::unique_ptr<FileStream>(new FileStream(fd, path));
 }
 
@@ -48,10 +54,11 @@ std::string FileStream::WhyNotReadable(const std::string& path) {
 
 std::string FileStream::ReadInOrder(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int code = errno;
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         if (fd >= 0) ::close(fd);
-        Raise<EFOpenError>("Cannot open file " + path);
+        RaiseSystem<EFOpenError>(fd < 0 ? code : EISDIR, path, "Cannot open file " + path);
     }
     FileStream file(fd, path);
     std::string text;
@@ -69,7 +76,7 @@ std::string FileStream::ReadInOrder(const std::string& path) {
 
 std::unique_ptr<FileStream> FileStream::Create(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) Raise<EFCreateError>("Cannot create file " + path);
+    if (fd < 0) RaiseSystem<EFCreateError>(errno, path, "Cannot create file " + path);
     return std::unique_ptr<FileStream>(new FileStream(fd, path));
 }
 

@@ -28,8 +28,9 @@ int OpenFolder(int at, const std::string& name, bool followLinks) {
 [[noreturn]] void RaiseNoFolder(int code, int at, const std::string& name, const std::string& path) {
     struct stat info {};
     const bool file = ::fstatat(at, name.c_str(), &info, 0) == 0 && !S_ISDIR(info.st_mode);
-    Raise<EFCreateError>("Cannot create folder " + path + ": " +
-                         (file ? std::string("it is a file, not a folder") : std::strerror(code)));
+    RaiseSystem<EFCreateError>(file ? ENOTDIR : code, path,
+                               "Cannot create folder " + path + ": " +
+                                   (file ? std::string("it is a file, not a folder") : std::strerror(code)));
 }
 
 }  // namespace
@@ -102,7 +103,8 @@ std::unique_ptr<FileStream> FolderHandle::CreateTemporary(std::string& name, con
         if (fd >= 0) return std::unique_ptr<FileStream>(new FileStream(fd, JoinPath(path_, name)));
         if (errno != EEXIST) break;
     }
-    Raise<EFCreateError>("Cannot create file " + finalPath + ": " + std::strerror(errno));
+    const int code = errno;
+    RaiseSystem<EFCreateError>(code, finalPath, "Cannot create file " + finalPath + ": " + std::strerror(code));
 }
 
 bool FolderHandle::Publish(std::unique_ptr<FileStream> file, const std::string& temporaryName,

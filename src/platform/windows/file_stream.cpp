@@ -1,6 +1,7 @@
 #include "platform/file_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string_view>
 #include <windows.h>
@@ -16,20 +17,20 @@ constexpr DWORD kLargestTransfer = 1 << 30;
 
 }  // namespace
 
-void FileStream::NoteFailure() noexcept {
-    DWORD code = GetLastError();
-    outOfSpace_ = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
-}
+void FileStream::NoteFailure() noexcept { failureCode_ = ErrnoOfWin32(GetLastError()); }
+
+bool FileStream::OutOfSpace() const noexcept { return failureCode_ == ENOSPC || failureCode_ == EFBIG; }
 
 std::unique_ptr<FileStream> FileStream::OpenRead(const std::string& path, bool othersMayRead) {
     // The archive is opened with no sharing; a name list lets others read it too.
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, othersMayRead ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    int code = handle == INVALID_HANDLE_VALUE ? ErrnoOfWin32(GetLastError()) : 0;
     if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
         CloseHandle(handle);
         handle = INVALID_HANDLE_VALUE;
     }
-    if (handle == INVALID_HANDLE_VALUE) Raise<EFOpenError>("Cannot open file " + path);
+    if (handle == INVALID_HANDLE_VALUE) RaiseSystem<EFOpenError>(code, path, "Cannot open file " + path);
     return std::unique_ptr<FileStream>(new FileStream(reinterpret_cast<std::intptr_t>(handle), path));
 }
 
@@ -68,7 +69,8 @@ std::string FileStream::ReadInOrder(const std::string& path) {
 std::unique_ptr<FileStream> FileStream::Create(const std::string& path) {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) Raise<EFCreateError>("Cannot create file " + path);
+    if (handle == INVALID_HANDLE_VALUE)
+        RaiseSystem<EFCreateError>(ErrnoOfWin32(GetLastError()), path, "Cannot create file " + path);
     return std::unique_ptr<FileStream>(new FileStream(reinterpret_cast<std::intptr_t>(handle), path));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/folder_handle.h"
 
 #include <atomic>
+#include <cerrno>
 #include <windows.h>
 
 #include "platform/paths.h"
@@ -38,8 +39,9 @@ std::unique_ptr<FolderHandle> FolderHandle::OpenOrCreate(const std::string& path
         const DWORD code = GetLastError();
         const DWORD attributes = GetFileAttributesA(path.c_str());
         const bool file = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-        Raise<EFCreateError>("Cannot create folder " + path + ": " +
-                             (file ? std::string("it is a file, not a folder") : Win32ErrorText(code)));
+        RaiseSystem<EFCreateError>(file ? ENOTDIR : ErrnoOfWin32(code), path,
+                                   "Cannot create folder " + path + ": " +
+                                       (file ? std::string("it is a file, not a folder") : Win32ErrorText(code)));
     }
     return std::unique_ptr<FolderHandle>(
         new FolderHandle(std::make_unique<Native>(Native{Wide(path, false), namesAreUtf8}), path));
@@ -64,15 +66,18 @@ std::unique_ptr<FolderHandle> FolderHandle::Child(const std::string& name, bool 
         break;
     case Kind::Missing:
         if (!create) return nullptr;
-        if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            Raise<EFCreateError>("Cannot create folder " + path + ": " + Win32ErrorText(GetLastError()));
+        if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            const DWORD code = GetLastError();
+            RaiseSystem<EFCreateError>(ErrnoOfWin32(code), path,
+                                       "Cannot create folder " + path + ": " + Win32ErrorText(code));
+        }
         break;
     case Kind::Folder: break;
-    default: Raise<EFCreateError>("Cannot create folder " + path + ": it is a file, not a folder");
+    default: RaiseSystem<EFCreateError>(ENOTDIR, path, "Cannot create folder " + path + ": it is a file, not a folder");
     }
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        Raise<EFCreateError>("Cannot create folder " + path + ": it is a file, not a folder");
+        RaiseSystem<EFCreateError>(ENOTDIR, path, "Cannot create folder " + path + ": it is a file, not a folder");
     return std::unique_ptr<FolderHandle>(
         new FolderHandle(std::make_unique<Native>(Native{wide, native_->namesAreUtf8}), path));
 }
@@ -89,7 +94,9 @@ std::unique_ptr<FileStream> FolderHandle::CreateTemporary(std::string& name, con
                 new FileStream(reinterpret_cast<std::intptr_t>(handle), JoinPath(path_, name)));
         if (GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    Raise<EFCreateError>("Cannot create file " + finalPath + ": " + Win32ErrorText(GetLastError()));
+    const DWORD code = GetLastError();
+    RaiseSystem<EFCreateError>(ErrnoOfWin32(code), finalPath,
+                               "Cannot create file " + finalPath + ": " + Win32ErrorText(code));
 }
 
 bool FolderHandle::Publish(std::unique_ptr<FileStream> file, const std::string& temporaryName,
