@@ -7,7 +7,7 @@ packages=(cmake g++ make pkgconf libgtest-dev libgmock-dev libbenchmark-dev time
           g++-mingw-w64-x86-64-posix wine64 wine64-preloader
           libcli11-dev nlohmann-json3-dev libgcrypt20-dev libgcrypt-mingw-w64-dev
           lintian mandoc unzip libfuse3-dev fuse3
-          python3-dev pybind11-dev python3-pytest
+          python3-dev pybind11-dev python3-pytest mypy python3-setuptools python3-build python3-venv python3-pip
           emscripten chromium chromium-driver python3-selenium fonts-dejavu-core)
 
 missing=()

@@ -3,7 +3,7 @@
 import enum
 import os
 import warnings
-from dataclasses import dataclass, field
+import dataclasses
 
 from . import _quarrow
 from ._entry_file import VdkExtFile
@@ -37,6 +37,14 @@ class VdkInfo:
     """
 
     __slots__ = ("number", "filename", "filename_bytes", "file_size", "compress_size", "method", "offset", "flags")
+    number: int
+    filename: str
+    filename_bytes: bytes
+    file_size: int
+    compress_size: int
+    method: str
+    offset: int
+    flags: list
 
     def is_dir(self):
         """Always False: every entry is a file (zipfile's API)."""
@@ -48,7 +56,7 @@ class VdkInfo:
                 f"file_size={self.file_size} compress_size={self.compress_size}{flags}>")
 
 
-@dataclass(frozen=True)
+@dataclasses.dataclass(frozen=True)
 class Problem:
     """What a check found in one entry, in the words of `vdk test`."""
 
@@ -61,7 +69,7 @@ class Problem:
         return f"#{self.number} {self.filename}: {self.kind}: {self.detail}"
 
 
-@dataclass(frozen=True)
+@dataclasses.dataclass(frozen=True)
 class ExtractFailure:
     """An entry that extractall(keep_going=True) did not write, and why."""
 
@@ -69,7 +77,7 @@ class ExtractFailure:
     error: Exception
 
 
-@dataclass(frozen=True)
+@dataclasses.dataclass(frozen=True)
 class PackResult:
     """What pack() or a VdkFile written entry by entry wrote."""
 
@@ -77,7 +85,7 @@ class PackResult:
     present: int
     unpacked_bytes: int
     archive_bytes: int
-    notes: list = field(default_factory=list)
+    notes: list = dataclasses.field(default_factory=list)
     copied: int = 0  # entries copied from the base archive as they lie
 
 
@@ -134,14 +142,21 @@ class VdkFile:
 
     def _open_for_reading(self, file, names, name_encoding):
         if isinstance(file, (str, bytes, os.PathLike)):
-            self.filename = os.fspath(file)
+            self.filename = os.fsdecode(file)  # str for a bytes path too, as the stubs say
             target = self.filename
         else:
-            self.filename = getattr(file, "name", None)
+            name = getattr(file, "name", None)  # an open file's path, or its descriptor
+            self.filename = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
             target = file
         self._native = _quarrow.Archive(target, self._list_bytes(names), name_encoding or "")
         self.edition = Edition(self._native.edition)
-        self.name_list = self._native.name_list_path if names is None else names
+        # The path of the list read, as str; None where it came as bytes or a file object.
+        if names is None:
+            self.name_list = self._native.name_list_path
+        elif isinstance(names, (str, bytes, os.PathLike)) and not isinstance(names, bytes):
+            self.name_list = os.fsdecode(names)
+        else:
+            self.name_list = None
         self._infos = self._native.entries(VdkInfo)
         self._by_number = {info.number: info for info in self._infos}
         self._by_name = {}
@@ -301,7 +316,7 @@ class VdkFile:
     def _open_for_writing(self, file, names, edition, level, threads):
         if not isinstance(file, (str, bytes, os.PathLike)):
             raise TypeError("an archive is written to a path")
-        self.filename = os.fspath(file)
+        self.filename = os.fsdecode(file)
         self.edition = Edition(edition)
         if self.edition is Edition.MAC_RETAIL:
             raise ValueError("a Mac retail archive cannot be written: its layout is not known")
