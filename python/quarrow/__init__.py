@@ -19,6 +19,7 @@ OSErrors too); each carries the library's message and, as `kind`, its kind's nam
 from ._quarrow import (BadArchive, CreateError, DiskFull, Error, InvalidArgument, NameListError, NoEntry, OpenError,
                        OutOfMemory, PackError, PathsCollide, SystemFailure, UnknownLayout, UnsafePath, WriteError)
 from ._entry_file import VdkExtFile
+from ._version import __version__
 from ._vdkfile import Edition, ExtractFailure, PackResult, Problem, VdkFile, VdkInfo, is_vdkfile, pack
 
 # Shown as the package's own in help() and reprs.
@@ -26,7 +27,7 @@ for _public in (VdkExtFile, Edition, ExtractFailure, PackResult, Problem, VdkFil
     _public.__module__ = __name__
 del _public
 
-__all__ = [
+__all__ = [  # __version__ too, as every package has it, if not for import *
     "BadArchive", "CreateError", "DiskFull", "Edition", "Error", "ExtractFailure", "InvalidArgument", "NameListError",
     "NoEntry", "OpenError", "OutOfMemory", "PackError", "PackResult", "PathsCollide", "Problem", "SystemFailure",
     "UnknownLayout", "UnsafePath",

@@ -8,6 +8,8 @@ from typing import IO, Iterable, Iterator, Literal, Optional, Union
 
 from _typeshed import WriteableBuffer
 
+__version__: str
+
 _Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 _Member = Union[str, "VdkInfo", int]
 _Level = Literal["fastest", "fast", "best", "store"]

@@ -3,15 +3,17 @@ can be read, sound or damaged, from a path or a file object."""
 
 import ast
 import errno
+import importlib.metadata
 import io
 import os
+import re
 import threading
 import struct
 
 import pytest
 
 import quarrow
-from conftest import (READABLE_EDITIONS, SAMPLE, build, mac_files, mixed_files, quarrow_extracts, run_vdk,
+from conftest import (READABLE_EDITIONS, SAMPLE, SOURCE, build, mac_files, mixed_files, quarrow_extracts, run_vdk,
                       truncated_copy, vdk_json)
 
 
@@ -274,3 +276,12 @@ def test_is_vdkfile_printdir_and_stream_mode_as_zipfile_has_them(tmp_path, capsy
         assert [line.split(None, 2)[2] for line in lines[1:]] == archive.namelist()
         with archive.open(archive.infolist()[0]) as stream:
             assert stream.mode == "r"
+
+
+def test_the_version_is_the_projects_and_the_installed_metadata_says_it():
+    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as lists:
+        version = re.search(r"project\(quarrow VERSION ([0-9.]+)", lists.read()).group(1)
+    assert quarrow.__version__ == version
+    if os.environ.get("QUARROW_INSTALLED_AS_WHEEL"):
+        assert importlib.metadata.version("quarrow") == version
+        assert "MIT" in importlib.metadata.metadata("quarrow")["License"]

@@ -3,6 +3,7 @@ a program that uses the module as its documentation shows type-checks under
 mypy --strict, the examples included, while a wrong call is caught."""
 
 import os
+import site
 import subprocess
 import sys
 
@@ -49,8 +50,12 @@ quarrow.pack("folder", "new.vdk", level="ultra")
 
 
 def mypy(*arguments, cwd):
+    # Installed, mypy finds the package as any typed one; from the build tree it is shown the way.
+    environment = dict(os.environ)
+    if PACKAGE_ROOT not in site.getsitepackages():
+        environment["MYPYPATH"] = PACKAGE_ROOT
     run = subprocess.run([sys.executable, "-m", "mypy", *arguments], cwd=cwd, capture_output=True, text=True,
-                         stdin=subprocess.DEVNULL, env={**os.environ, "MYPYPATH": PACKAGE_ROOT})
+                         stdin=subprocess.DEVNULL, env=environment)
     return run.returncode, run.stdout + run.stderr
 
 
