@@ -1,6 +1,7 @@
 """VdkFile, VdkInfo and pack: the archive the way zipfile works."""
 
 import enum
+import io
 import os
 import warnings
 import dataclasses
@@ -114,12 +115,16 @@ class VdkFile:
         name_encoding  the list's character set (as vdk's --name-encoding); names
                        are then UTF-8, and so are the files extract writes.
 
-    Writing: VdkFile(path, "w", edition=Edition.PC_RETAIL, level="fast", names=None)
+    Writing: VdkFile(file, "w", edition=Edition.PC_RETAIL, level="fast", names=None)
+        file           a path, or a writable binary file object (io.BytesIO, ...):
+                       the archive goes into it from its position on at close()
         write(), writestr() add entries in table order; close() writes the archive
         (byte for byte what `vdk pack` writes from the same files) and, for a demo or
-        PC edition, the name list: at `names`, or by default beside the archive as
-        Demo.txt or Retail.txt (where reading finds it; one there with other lines
-        is refused, as it may be another archive's), or none for names=False.
+        PC edition, the name list: at `names` (a path or a writable binary file
+        object), or by default beside the archive as Demo.txt or Retail.txt (where
+        reading finds it; one there with other lines is refused, as it may be
+        another archive's), or none for names=False. An archive written to a file
+        object has no folder beside it: its list is written only where names= says.
 
     A context manager; close() when done.
     """
@@ -314,9 +319,18 @@ class VdkFile:
     # Writing
 
     def _open_for_writing(self, file, names, edition, level, threads):
-        if not isinstance(file, (str, bytes, os.PathLike)):
-            raise TypeError("an archive is written to a path")
-        self.filename = os.fsdecode(file)
+        if isinstance(file, (str, bytes, os.PathLike)):
+            self.filename = os.fsdecode(file)
+            target = self.filename
+        else:
+            if not callable(getattr(file, "write", None)):
+                raise TypeError("an archive is written to a path or a writable binary file object, not "
+                                f"{type(file).__name__}")
+            if isinstance(file, io.TextIOBase):
+                raise TypeError("an archive is bytes: open the file in binary mode (open(path, 'wb'))")
+            name = getattr(file, "name", None)
+            self.filename = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
+            target = file
         self.edition = Edition(edition)
         if self.edition is Edition.MAC_RETAIL:
             raise ValueError("a Mac retail archive cannot be written: its layout is not known")
@@ -325,14 +339,17 @@ class VdkFile:
         self.result = None
         # A demo or PC archive is read back through its list: by default it goes
         # where reading looks for it, beside the archive under the edition's name.
+        # A file object has no folder beside it: its list goes where names= says, or nowhere.
         mac = self.edition is Edition.MAC_SHAREWARE
         given = names is not None and names is not False
-        if mac or names is False:
+        if given and not isinstance(names, (str, bytes, os.PathLike)) and isinstance(names, io.TextIOBase):
+            raise TypeError("a name list is bytes: open the file in binary mode (open(path, 'wb'))")
+        if mac or names is False or (not given and not isinstance(target, str)):
             names = None
         elif not given:
             names = os.path.join(os.path.dirname(os.path.abspath(self.filename)),
                                  "Demo.txt" if self.edition is Edition.DEMO else "Retail.txt")
-        self._writer = ArchiveWriter(self.filename, self.edition, level, _threads(threads), names, given)
+        self._writer = ArchiveWriter(target, self.edition, level, _threads(threads), names, given)
 
     def _writing_state(self):
         if self.mode != "w":

@@ -12,13 +12,19 @@ from . import _quarrow
 class ArchiveWriter:
     """Entries added in table order, written as one archive by finish().
 
-    Bytes given to add_bytes() wait in a staging folder beside the archive, made on
-    the first of them; it goes with the writer, whatever ends it (finish, discard,
-    the writer collected, the interpreter leaving).
+    Bytes given to add_bytes() wait in a staging folder beside the archive (in the
+    temporary folder for a file object), made on the first of them; it goes with
+    the writer, whatever ends it (finish, discard, the writer collected, the
+    interpreter leaving).
+
+    `target` is a path or a writable binary file object; the archive goes into a
+    file object from its position on, once it is whole. `names` is where the name
+    list goes: a path, a writable binary file object, or None for none.
     """
 
-    def __init__(self, path, edition, level, threads, names, names_replace):
-        self.path = path
+    def __init__(self, target, edition, level, threads, names, names_replace):
+        self._stream = None if isinstance(target, (str, bytes, os.PathLike)) else target
+        self.path = None if self._stream is not None else target
         self._edition = edition
         self._level = level
         self._threads = threads
@@ -59,7 +65,8 @@ class ArchiveWriter:
 
     def _staging_folder(self):
         if self._staging is None:
-            self._staging = tempfile.mkdtemp(prefix=".quarrow-", dir=os.path.dirname(os.path.abspath(self.path)))
+            beside = None if self.path is None else os.path.dirname(os.path.abspath(self.path))
+            self._staging = tempfile.mkdtemp(prefix=".quarrow-", dir=beside)
             self._removal = weakref.finalize(self, shutil.rmtree, self._staging, True)
         return self._staging
 
@@ -72,21 +79,35 @@ class ArchiveWriter:
         A list found in the way (`names_replace` False) that holds other lines is
         refused before anything is written: it may be another archive's."""
         try:
-            if self._names is not None and not self._names_replace and os.path.exists(self._names):
+            names_path = isinstance(self._names, (str, bytes, os.PathLike))
+            if names_path and not self._names_replace and os.path.exists(self._names):
                 with open(self._names, "rb") as existing:
                     if existing.read() != self._list_text():
                         raise FileExistsError(errno.EEXIST, f"{os.fspath(self._names)} is there with other lines "
                                               "(another archive's list?): nothing written; names= a path replaces "
                                               "it, names=False writes none", os.fspath(self._names))
             files = [os.fsencode(f) for f in self._files]
-            summary = _quarrow.write_files(os.fsencode(self.path), self._edition.value, self._level, self._threads,
-                                           files)
-            if self._names is not None:
+            if self._stream is None:
+                summary = _quarrow.write_files(os.fsencode(self.path), self._edition.value, self._level, self._threads,
+                                               files)
+            else:
+                summary = self._write_to_stream(files)
+            if names_path:
                 with open(self._names, "wb") as list_file:
                     list_file.write(self._list_text())
+            elif self._names is not None:
+                self._names.write(self._list_text())
             return summary
         finally:
             self.discard()
+
+    def _write_to_stream(self, files):
+        # The table comes last, so the archive is made in a file of its own first.
+        made = os.path.join(self._staging_folder(), "archive.vdk")
+        summary = _quarrow.write_files(os.fsencode(made), self._edition.value, self._level, self._threads, files)
+        with open(made, "rb") as archive:
+            shutil.copyfileobj(archive, self._stream, 1 << 20)
+        return summary
 
     def discard(self):
         """Drops what was added; nothing is written."""

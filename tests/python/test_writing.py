@@ -3,6 +3,7 @@ byte what vdk pack writes from the same files."""
 
 import errno
 import gc
+import io
 import os
 
 import pytest
@@ -175,3 +176,30 @@ def test_failures_of_the_system_are_the_built_in_kind_of_their_reason(tmp_path):
         failures = archive.extractall(tmp_path / "out", keep_going=True)
         assert [type(f.error).__mro__[1:3] for f in failures] == [(quarrow.CreateError, quarrow.Error)]
         assert failures[0].error.errno == errno.ENOTDIR
+
+
+def test_an_archive_written_to_a_file_object_is_what_a_path_gets(tmp_path):
+    files = {"maps/a.map": b"north" * 300, "b.txt": b"", "c.bin": bytes(range(256)) * 8}
+    with quarrow.VdkFile(tmp_path / "by-path.vdk", "w", names=tmp_path / "by-path.txt") as archive:
+        for arcname, data in files.items():
+            archive.writestr(arcname, data)
+    out, names = io.BytesIO(b"head"), io.BytesIO()
+    out.seek(4)
+    with quarrow.VdkFile(out, "w", names=names) as archive:
+        for arcname, data in files.items():
+            archive.writestr(arcname, data)
+    assert out.getvalue() == b"head" + (tmp_path / "by-path.vdk").read_bytes()
+    assert names.getvalue() == (tmp_path / "by-path.txt").read_bytes()
+    with quarrow.VdkFile(io.BytesIO(out.getvalue()[4:]), names=names.getvalue()) as back:
+        assert {info.filename: back.read(info) for info in back} == files
+    # No folder beside a file object: by default no list at all, and no staging left.
+    before = set(os.listdir(tmp_path))
+    plain = io.BytesIO()
+    with quarrow.VdkFile(plain, "w", edition="demo") as archive:
+        archive.writestr("x.txt", b"x")
+    assert plain.getvalue() and set(os.listdir(tmp_path)) == before
+    for wrong, message in [(io.StringIO(), "binary mode"), (object(), "writable binary file object")]:
+        with pytest.raises(TypeError, match=message):
+            quarrow.VdkFile(wrong, "w")
+    with pytest.raises(TypeError, match="binary mode"):
+        quarrow.VdkFile(io.BytesIO(), "w", names=io.StringIO())
