@@ -355,16 +355,17 @@ PYBIND11_MODULE(_quarrow, module) {
     module.def(
         "write_files",
         [](const std::string& archive, const std::string& edition, const std::string& level, unsigned threads,
-           const std::vector<std::optional<std::string>>& files) {
+           const std::vector<std::optional<std::string>>& files, const std::vector<std::string>& labels) {
             PackOptions options = Options(archive, edition, level, threads);
             PackSummary summary;
             {
                 py::gil_scoped_release unlocked;
-                summary = WriteFiles(options, files);
+                summary = WriteFiles(options, files, labels);
             }
             return SummaryOf(summary);
         },
-        py::arg("archive"), py::arg("edition"), py::arg("level"), py::arg("threads"), py::arg("files"));
+        py::arg("archive"), py::arg("edition"), py::arg("level"), py::arg("threads"), py::arg("files"),
+        py::arg("labels"));
     module.def(
         "check_line",
         [](const std::string& line, std::uint32_t number) { RequireSafe(PcEntryPath(line, number), number, line); },

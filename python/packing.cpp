@@ -26,10 +26,16 @@ PackSummary PackFolder(const PackOptions& options) {
     return WriteArchive(options, plan);  // its notes begin with the plan's
 }
 
-PackSummary WriteFiles(const PackOptions& options, const std::vector<std::optional<std::string>>& files) {
+PackSummary WriteFiles(const PackOptions& options, const std::vector<std::optional<std::string>>& files,
+                       const std::vector<std::string>& labels) {
     PackPlan plan;
-    plan.Entries.reserve(files.size());
-    for (const auto& file : files) plan.Entries.push_back(file ? PlannedEntry{true, *file} : PlannedEntry{});
+    plan.Entries.resize(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i]) continue;
+        plan.Entries[i].Present = true;
+        plan.Entries[i].Source = *files[i];
+        if (i < labels.size()) plan.Entries[i].Label = labels[i];
+    }
     return WriteArchive(options, plan);
 }
 

@@ -23,6 +23,8 @@ PackSummary PackFolder(const PackOptions& options);
 
 // An archive of the given files in table order; a missing one (nothing) leaves its
 // entry absent. Call without the GIL.
-PackSummary WriteFiles(const PackOptions& options, const std::vector<std::optional<std::string>>& files);
+// `labels[i]`, where not empty, is how notes name file i (see PlannedEntry::Label).
+PackSummary WriteFiles(const PackOptions& options, const std::vector<std::optional<std::string>>& files,
+                       const std::vector<std::string>& labels);
 
 }  // namespace quarrow::python

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quarrow/archive.h"
@@ -59,6 +60,10 @@ struct PackOptions {
 };
 
 struct PlannedEntry {
+    PlannedEntry() = default;
+    PlannedEntry(bool present, std::string source, std::uint32_t base = NoEntry)
+        : Present(present), Source(std::move(source)), Base(base) {}
+
     bool Present = false;
     std::string Source;  // the file in the input folder; empty: the base entry
     // An entry of the base archive: copied as it lies, without decoding, where its
@@ -66,6 +71,9 @@ struct PlannedEntry {
     // where they are the file's; decoded and encoded again where Source is empty
     // and they do not.
     std::uint32_t Base = NoEntry;
+    // How notes name the file, where Source is no name its writer knows it by (bytes
+    // staged in a temporary file); empty: Source.
+    std::string Label;
 };
 
 struct PackPlan {

@@ -1,6 +1,7 @@
 """VdkFile, VdkInfo and pack: the archive the way zipfile works."""
 
 import enum
+import errno
 import io
 import os
 import warnings
@@ -28,7 +29,9 @@ class VdkInfo:
     number          its place in the archive's table
     filename        its path, "/" between folders (str; undecodable bytes kept as
                     surrogates, as os.fsdecode does)
-    filename_bytes  the same path's exact bytes
+    filename_bytes  the name list's bytes for the path ("/" between folders): in
+                    the list's character set where name_encoding converts it;
+                    os.fsencode(filename) gives those of the name extract writes
     file_size       the bytes it extracts to
     compress_size   the bytes of the archive it takes
     method          "stored" or "lz"
@@ -101,6 +104,13 @@ def _threads(threads):
 
 def _edition_key(edition):
     return Edition(edition).value
+
+
+def _stored_path(filename):
+    """The path a file given without an arcname is stored under, as zipfile has it:
+    as given, without its drive, its leading "/" and its "." and ".." folders."""
+    path = os.path.splitdrive(os.fsdecode(filename))[1].replace(os.sep, "/")
+    return "/".join(part for part in path.split("/") if part not in ("", ".", ".."))
 
 
 class VdkFile:
@@ -225,6 +235,10 @@ class VdkFile:
 
     def _member(self, member):
         if isinstance(member, VdkInfo):
+            if self._by_number.get(member.number) is not member:
+                # Its number may name another entry here, or none.
+                raise ValueError(f"VdkInfo #{member.number} {member.filename!r} is of another archive: pass its "
+                                 "filename or number to read this one's")
             return member
         if isinstance(member, int) and not isinstance(member, bool):
             if member in self._by_number:
@@ -359,13 +373,16 @@ class VdkFile:
         return self._writer
 
     def write(self, filename, arcname=None):
-        """Adds the file as the next entry, under `arcname` (its path by default)."""
+        """Adds the file as the next entry, under `arcname`; by default its path as
+        given, without a leading "/" and without "." and ".." folders, as zipfile
+        stores it."""
         writer = self._writing_state()
         filename = os.fspath(filename)
         if not os.path.isfile(filename):
-            raise FileNotFoundError(f"No such file: {filename!r}")
+            code = errno.EISDIR if os.path.isdir(filename) else errno.ENOENT
+            raise OSError(code, os.strerror(code), os.fsdecode(filename))
         if arcname is None:
-            arcname = os.path.splitdrive(filename)[1].lstrip(os.sep + "/")
+            arcname = _stored_path(filename)
         writer.add_file(os.path.abspath(filename), arcname, self.edition is not Edition.MAC_SHAREWARE)
 
     def writestr(self, arcname, data):

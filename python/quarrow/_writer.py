@@ -32,6 +32,7 @@ class ArchiveWriter:
         self._names_replace = names_replace  # named by the caller: replaced whatever it holds
         self._files = []
         self._lines = []
+        self._labels = []  # how notes name each entry: the file given, or the arcname of bytes
         self._staging = None
         self._removal = None
 
@@ -46,6 +47,7 @@ class ArchiveWriter:
         line = self._checked_line(arcname, check)
         self._files.append(source)
         self._lines.append(line)
+        self._labels.append(b"")
 
     def add_bytes(self, data, arcname, check):
         """Adds bytes as the next entry, staged in a file of their own."""
@@ -62,6 +64,7 @@ class ArchiveWriter:
             raise
         self._files.append(staged)
         self._lines.append(line)
+        self._labels.append(os.fsencode(arcname))
 
     def _staging_folder(self):
         if self._staging is None:
@@ -89,7 +92,7 @@ class ArchiveWriter:
             files = [os.fsencode(f) for f in self._files]
             if self._stream is None:
                 summary = _quarrow.write_files(os.fsencode(self.path), self._edition.value, self._level, self._threads,
-                                               files)
+                                               files, self._labels)
             else:
                 summary = self._write_to_stream(files)
             if names_path:
@@ -104,7 +107,8 @@ class ArchiveWriter:
     def _write_to_stream(self, files):
         # The table comes last, so the archive is made in a file of its own first.
         made = os.path.join(self._staging_folder(), "archive.vdk")
-        summary = _quarrow.write_files(os.fsencode(made), self._edition.value, self._level, self._threads, files)
+        summary = _quarrow.write_files(os.fsencode(made), self._edition.value, self._level, self._threads, files,
+                                       self._labels)
         with open(made, "rb") as archive:
             shutil.copyfileobj(archive, self._stream, 1 << 20)
         return summary

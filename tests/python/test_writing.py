@@ -203,3 +203,31 @@ def test_an_archive_written_to_a_file_object_is_what_a_path_gets(tmp_path):
             quarrow.VdkFile(wrong, "w")
     with pytest.raises(TypeError, match="binary mode"):
         quarrow.VdkFile(io.BytesIO(), "w", names=io.StringIO())
+
+
+def test_smaller_things_a_zipfile_user_expects(tmp_path):
+    source = tmp_path / "in" / "data.bin"
+    source.parent.mkdir()
+    source.write_bytes(b"data")
+    os.chdir(tmp_path / "in")
+    # A path without an arcname is stored as given, without "/" at its head or ".." in it.
+    with quarrow.VdkFile(tmp_path / "a.vdk", "w", names=tmp_path / "a.txt") as archive:
+        archive.write(source)
+        archive.write("../in/./data.bin")
+        with pytest.raises(IsADirectoryError):
+            archive.write(tmp_path)
+    stored = str(source).lstrip("/")
+    assert (tmp_path / "a.txt").read_bytes() == (stored.replace("/", "\\") + "\r\nin\\data.bin\r\n").encode()
+    # Mac shareware notes name the entry written from bytes, never the staging file.
+    with quarrow.VdkFile(tmp_path / "m.vdk", "w", edition="mac-shareware") as archive:
+        archive.writestr("wind.snd", b"RIFF....WAVEfmt ")
+    assert archive.result.notes == ["wind.snd is extracted as 0.xxx"]
+    # An entry of one archive is no key to another.
+    with quarrow.VdkFile(tmp_path / "a.vdk", names=tmp_path / "a.txt") as first, \
+            quarrow.VdkFile(tmp_path / "a.vdk", names=tmp_path / "a.txt") as second:
+        for call in (second.read, second.open, second.extract):
+            with pytest.raises(ValueError, match="of another archive"):
+                call(first.infolist()[0])
+        with pytest.raises(ValueError, match="of another archive"):
+            second.extractall(tmp_path / "out", members=[first.infolist()[1]])
+        assert second.read(second.infolist()[0]) == b"data"

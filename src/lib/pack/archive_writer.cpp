@@ -189,7 +189,8 @@ private:
             std::string expected =
                 std::to_string(i) + GuessExtension(static_cast<std::uint32_t>(i), first, prepared.size);
             if (!prepared.decoded && std::filesystem::path(entry.Source).filename().string() != expected)
-                summary_.Notes.push_back(entry.Source + " is extracted as " + expected);
+                summary_.Notes.push_back((entry.Label.empty() ? entry.Source : entry.Label) + " is extracted as " +
+                                         expected);
             CopyStored(out, *file, prepared.size);
             return;
         }
