@@ -28,6 +28,7 @@
 #include "quarrow/pack.h"
 #include "quarrow/reader_pool.h"
 #include "quarrow/selection.h"
+#include "quarrow/update.h"
 #include "quarrow/verify.h"
 
 // The helpers that programs share.

@@ -2,9 +2,6 @@
 // changed and added files. Entries whose files are not there, or not named, or
 // unchanged, are copied from the old archive as they lie; the rest are packed from
 // their files.
-#include <algorithm>
-#include <filesystem>
-
 #include "command_options.h"
 #include "commands.h"
 #include "platform/stop_requests.h"
@@ -13,128 +10,57 @@
 #include "text.h"
 
 namespace quarrow::vdk {
-namespace {
-
-// The old archive's damaged entries (problems that change their bytes), each
-// reported as vdk test reports it.
-std::vector<bool> DamagedEntries(Session& session, const std::string& archivePath, unsigned threads, bool force) {
-    Selection everything;
-    const std::vector<ListedEntry> entries = session.Entries(everything, Session::Flags::WithoutOverlaps);
-    std::vector<bool> damaged(session.archive().EntryCount(), false);
-    std::size_t count = 0;
-    CheckEntries(session.opened(), entries, threads, CheckNaming::Skip,
-                 [&](std::size_t k, std::vector<EntryProblem>& problems) {
-                     bool changes = false;
-                     for (const EntryProblem& problem : problems) {
-                         if (!ChangesTheBytes(problem)) continue;
-                         changes = true;
-                         session.output().Error(EntryLabel(entries[k]) + ": " + problem.Kind + ": " + problem.Detail +
-                                                (force ? "; left out" : ""));
-                     }
-                     if (changes) {
-                         damaged[entries[k].Info.Number] = true;
-                         ++count;
-                     }
-                 });
-    if (count > 0 && !force)
-        throw CannotRun(archivePath + " is damaged (" + Counted(count, "entry", "entries") +
-                        "): nothing written (--force carries over its sound entries)");
-    return damaged;
-}
-
-}  // namespace
 
 int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
     Output output(common.quiet);
     if (IsStandardStream(options.output)) RefuseTerminalForArchive();
     const bool fromFolder = !options.input.empty();
     PackOptions packing;
-    PackPlan plan;
-    std::vector<std::string> notTaken;  // the notes for files of the folder that no entry takes
-    std::vector<std::string> taken;     // "#N NAME: from FILE" for each entry whose file is looked at
+    UpdatePlan update;
+    FolderUpdate changes;
     std::size_t oldCount = 0;
-    std::uint64_t total = 0;  // what the entries extract to, for the progress line
     bool somethingWrong = false;
     {
         Session session(common, output);
-        const Archive& archive = session.archive();
-        oldCount = archive.EntryCount();
-        packing.Edition = archive.Edition();
-        packing.InputFolder = options.input;
-        packing.NameEncoding = common.encoding;
-        // The lines that find the folder's files: a new list, or the archive's own
-        // as the session read it.
+        oldCount = session.archive().EntryCount();
+        FolderUpdateRequest request;
+        request.Folder = options.input;
+        request.NameEncoding = common.encoding;
+        // The lines that find the folder's files: a new list, or the archive's own.
         if (!options.list.empty()) {
-            packing.ListText = ListText(options.list, "-l", "name list");
-            packing.ListPath = IsStandardStream(options.list) ? kStandardInputName : options.list;
-        } else if (const NameList* names = session.opened().Listing().Names()) {
-            packing.ListText = names->Text();
-            packing.ListPath = session.NameListPath();
+            request.ListText = ListText(options.list, "-l", "name list");
+            request.ListPath = IsStandardStream(options.list) ? kStandardInputName : options.list;
         }
-        std::error_code error;
-        if (fromFolder && !std::filesystem::is_directory(packing.InputFolder, error))
-            throw CannotRun("no folder " + packing.InputFolder + " to update " + common.archive + " from");
-        if (fromFolder && !packing.ListText && packing.Edition != Edition::EditionMacShareware)
-            throw CannotRun("no name list for " + common.archive + ": the files of " + packing.InputFolder +
-                            " are found by its lines (-l LIST names one)");
-        const std::vector<bool> damaged =
-            DamagedEntries(session, common.archive, ThreadCount(options.threads), options.force);
-        somethingWrong = std::find(damaged.begin(), damaged.end(), true) != damaged.end();
-
-        // Each line's file, where the folder has one; missing ones are the rule here.
-        if (fromFolder) {
-            plan = PlanEntries(packing);
-            plan.Notes.clear();
-            notTaken = LeftOutNotes(packing, plan);
+        request.Selects = common.selects;
+        request.Excludes = common.excludes;
+        request.Removes = options.removes;
+        request.CaseSensitive = common.caseSensitive;
+        UpdateCheck check;
+        check.Threads = ThreadCount(options.threads);
+        check.Force = options.force;
+        try {
+            changes = ChangesFromFolder(session.opened(), common.archive, request);
+            update = PlanUpdate(session.opened(), common.archive, changes.Changes, check);
+        } catch (const DamagedArchive& damaged) {
+            for (const std::string& problem : damaged.Problems()) output.Error(problem);
+            throw;
         }
-        Selection named(common.selects, common.excludes, common.caseSensitive);
-        Selection removed(options.removes, {}, common.caseSensitive);
-        const std::size_t count = std::max<std::size_t>(plan.Entries.size(), oldCount);
-        plan.Entries.resize(count);
-        taken.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto entry = static_cast<std::uint32_t>(i);
-            PlannedEntry& planned = plan.Entries[i];
-            const bool old = i < oldCount && archive.IsPresent(entry);
-            const std::string name = i < oldCount ? session.NameOf(entry) : planned.Source;
-            // Named as the pack notes name files, with "/" between folders.
-            const std::string file = planned.Present
-                                         ? std::filesystem::path(planned.Source).lexically_normal().generic_string()
-                                         : std::string();
-            if (!options.removes.empty() && removed.Selects(entry, name)) {
-                if (!file.empty()) notTaken.push_back(file + " is left out: its entry is removed (--remove)");
-                planned = {};
-                continue;
-            }
-            const bool fromFile = planned.Present && (common.selects.empty() || named.Selects(entry, name));
-            if (fromFile) {
-                if (old && !damaged[i]) planned.Base = entry;  // copied after all where the file is the same
-                total += std::filesystem::file_size(planned.Source, error);
-                taken[i] = EntryLabel(entry, name) + ": from " + file;
-                continue;
-            }
-            if (!file.empty()) notTaken.push_back(file + " is left out: not selected");
-            if (old && !damaged[i]) {
-                planned = {true, "", entry};
-                total += archive.Entry(entry).Size;
-            } else {
-                planned = {};
-            }
-        }
-        if (!common.selects.empty() && session.ReportUnmatched(named)) somethingWrong = true;
-        if (!options.removes.empty() && session.ReportUnmatched(removed)) somethingWrong = true;
+        for (const std::string& problem : update.Problems) output.Error(problem);
+        somethingWrong = !update.Problems.empty() || !changes.Unmatched.empty();
+        for (const std::string& note : changes.Unmatched) output.Note(note);
+        packing = UpdatePackOptions(session.opened(), common.archive);
     }
-    std::sort(notTaken.begin(), notTaken.end());
-    for (const std::string& note : notTaken) output.Note(note);
+    for (const std::string& note : changes.NotTaken) output.Note(note);
 
-    packing.BasePath = common.archive;
-    packing.BaseChecked = true;  // its damaged entries are named by none of the plan's
+    packing.InputFolder = options.input;
     packing.OutputPath = options.output.empty() ? common.archive : options.output;
     const bool toStandardOutput = IsStandardStream(packing.OutputPath);
-    packing.Compress = packing.Edition != Edition::EditionMacShareware && !options.store;
+    packing.Compress = packing.Compress && !options.store;
     packing.Level = options.level;
     packing.Threads = ThreadCount(options.threads);
-    ProgressLine progress(ProgressWanted(common.progress, common.quiet), total, "updating: ", plan.Entries.size());
+    const PackPlan& plan = update.Plan;
+    ProgressLine progress(ProgressWanted(common.progress, common.quiet), update.Bytes,
+                          "updating: ", plan.Entries.size());
     packing.Progress = [&](std::uint64_t bytes, std::size_t entries) { progress.Reach(bytes, entries); };
     // Until here a stop ends vdk at once, as nothing is written before; from here
     // on it ends the run between writes, leaving no temporary file.
@@ -147,7 +73,7 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
     // Every entry packed from a file is named, so that a file the user did not mean
     // to give is seen.
     for (const std::uint32_t entry : summary.Packed)
-        if (entry < taken.size() && !taken[entry].empty()) output.Note(taken[entry]);
+        if (entry < changes.Taken.size() && !changes.Taken[entry].empty()) output.Note(changes.Taken[entry]);
     const std::size_t added = summary.Entries > oldCount ? summary.Entries - oldCount : 0;
     const std::size_t packed = summary.Present - summary.Copied;
     output.Note((toStandardOutput ? std::string("standard output") : packing.OutputPath) + ": " +
