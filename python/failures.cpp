@@ -8,6 +8,7 @@
 #include "quarrow/extract.h"
 #include "quarrow/failure.h"
 #include "quarrow/pack.h"
+#include "quarrow/update.h"
 
 namespace py = pybind11;
 
@@ -78,6 +79,15 @@ void SetError(const std::string& className, const std::string& kind, const std::
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
 }
 
+// A PackError with what the library found first, as `notes`.
+void SetErrorWithNotes(const Failure& failure, const std::vector<std::string>& found) {
+    py::object error = Made(ClassNameOf(failure.KindName()), failure.KindName(), failure.Message());
+    py::list notes;
+    for (const std::string& note : found) notes.append(PythonText(note));
+    error.attr("notes") = notes;
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+}
+
 }  // namespace
 
 py::object ErrorOf(const ExtractFailure& failure) {
@@ -111,11 +121,9 @@ void RegisterFailures(py::module_& module) {
         try {
             if (raised) std::rethrow_exception(raised);
         } catch (const NothingToPack& nothing) {
-            py::object error = Made(ClassNameOf(nothing.KindName()), nothing.KindName(), nothing.Message());
-            py::list notes;
-            for (const std::string& note : nothing.Notes()) notes.append(PythonText(note));
-            error.attr("notes") = notes;
-            PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+            SetErrorWithNotes(nothing, nothing.Notes());
+        } catch (const DamagedArchive& damaged) {
+            SetErrorWithNotes(damaged, damaged.Problems());
         } catch (const Failure& failure) {
             SetError(ClassNameOf(failure.KindName()), failure.KindName(), failure.Message(), failure.SystemCode(),
                      failure.SystemPath());

@@ -216,15 +216,15 @@ public:
     // The name list found beside the archive (or in the current folder), or given by path.
     const std::string& NameListPath() const { return Open().Opened().NameListPath(); }
 
-    // The name list found beside the archive (or in the current folder), if one was.
     void Close() { archive_.reset(); }
     bool Closed() const { return !archive_; }
 
-private:
     OpenArchive& Open() const {
         if (!archive_) throw py::value_error("the archive is closed");
         return *archive_;
     }
+
+private:
     std::shared_ptr<OpenArchive> Shared() const {
         Open();
         return archive_;
@@ -281,6 +281,32 @@ PackOptions Options(const std::string& archive, const std::string& edition, cons
     return options;
 }
 
+// A changed archive written where the old one was (see quarrow/update.h): every
+// entry with a file packed from it (or copied, where unchanged), the removed ones
+// absent, the rest copied as they lie.
+py::dict UpdateArchive(OpenArchive& archive, const std::string& path, const UpdateChanges& changes,
+                       const std::string& level, unsigned threads, bool force) {
+    UpdateCheck check;
+    check.Threads = threads;
+    check.Force = force;
+    check.ForceOption = "force=True";
+    PackSummary summary;
+    std::vector<std::string> problems;
+    {
+        py::gil_scoped_release unlocked;
+        UpdatePlan update = PlanUpdate(archive.Opened(), path, changes, check);
+        PackOptions options = UpdatePackOptions(archive.Opened(), path);
+        options.OutputPath = path;
+        SetLevel(options, level);
+        options.Threads = threads;
+        summary = WriteArchive(options, update.Plan);
+        problems = std::move(update.Problems);
+    }
+    // What a damaged archive lost comes first, as vdk update says it first.
+    summary.Notes.insert(summary.Notes.begin(), problems.begin(), problems.end());
+    return SummaryOf(summary);
+}
+
 }  // namespace
 }  // namespace quarrow::python
 
@@ -323,6 +349,16 @@ PYBIND11_MODULE(_quarrow, module) {
              "(number, kind, detail) for each problem that vdk test finds in the entries.")
         .def("extract", &NativeArchive::Extract, py::arg("request"),
              "([(number, path or None, exception or None)], notes): vdk extract's writing.")
+        .def(
+            "update",
+            [](const NativeArchive& self, const std::string& path, const std::vector<std::optional<std::string>>& files,
+               const std::vector<bool>& removed, const std::vector<std::string>& labels, const std::string& level,
+               unsigned threads, bool force) {
+                return UpdateArchive(self.Open(), path, UpdateChanges{files, removed, labels}, level, threads, force);
+            },
+            py::arg("path"), py::arg("files"), py::arg("removed"), py::arg("labels"), py::arg("level"),
+            py::arg("threads"), py::arg("force"),
+            "vdk update's writing: the archive at path (this one's file) written anew with these changes.")
         .def("close", &NativeArchive::Close);
 
     py::class_<EntryStream>(module, "EntryStream")

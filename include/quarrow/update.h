@@ -20,6 +20,7 @@ namespace quarrow {
 struct UpdateChanges {
     std::vector<std::optional<std::string>> Files;  // the file to pack an entry from, where it changes
     std::vector<bool> Removed;                      // entries left absent
+    std::vector<std::string> Labels;                // how notes name an entry's file, where not empty
 };
 
 struct UpdateCheck {

@@ -10,6 +10,7 @@ import dataclasses
 from . import _quarrow
 from ._entry_file import VdkExtFile
 from ._errors import with_system_code
+from ._updater import ArchiveUpdater
 from ._writer import ArchiveWriter
 
 
@@ -136,13 +137,23 @@ class VdkFile:
         another archive's), or none for names=False. An archive written to a file
         object has no folder beside it: its list is written only where names= says.
 
+    Changing: VdkFile(path, "a", names=None, name_encoding=None, level="fast", force=False)
+        reads as mode "r" does (the archive as it was opened); write() and
+        writestr() replace the entry of that name (or VdkInfo) or add one at the
+        end, remove() leaves one absent. close() writes the archive anew in place of
+        the old, as vdk update does: entries not touched are copied as they lie, and
+        added entries' lines go at the end of the name list, which must then be a
+        file. A damaged archive is refused (PackError) unless force=True, which
+        leaves its damaged entries out.
+
     A context manager; close() when done.
     """
 
     def __init__(self, file, mode="r", *, names=None, name_encoding=None, edition=Edition.PC_RETAIL, level="fast",
-                 threads=None):
+                 threads=None, force=False):
         self._native = None
         self._writer = None
+        self._updater = None
         self.mode = mode
         self.notes = []
         self.unmatched = []
@@ -150,8 +161,10 @@ class VdkFile:
             self._open_for_reading(file, names, name_encoding)
         elif mode == "w":
             self._open_for_writing(file, names, edition, level, threads)
+        elif mode == "a":
+            self._open_for_changing(file, names, name_encoding, level, threads, force)
         else:
-            raise ValueError("VdkFile requires mode 'r' or 'w'")
+            raise ValueError("VdkFile requires mode 'r', 'w' or 'a'")
 
     # Reading
 
@@ -202,7 +215,7 @@ class VdkFile:
             raise with_system_code(error, reason.errno, os.fsdecode(names)) from None
 
     def _reading(self):
-        if self.mode != "r":
+        if self.mode == "w":
             raise ValueError("the archive is open for writing")
         if self._native is None or self._native.closed:
             raise ValueError("Attempt to use a VDK archive that was already closed")
@@ -366,11 +379,12 @@ class VdkFile:
         self._writer = ArchiveWriter(target, self.edition, level, _threads(threads), names, given)
 
     def _writing_state(self):
-        if self.mode != "w":
-            raise ValueError("write() requires mode 'w'")
-        if self._writer is None:
+        if self.mode == "r":
+            raise ValueError("write() requires mode 'w' or 'a'")
+        changes = self._writer if self.mode == "w" else self._updater
+        if changes is None:
             raise ValueError("Attempt to write to a VDK archive that was already closed")
-        return self._writer
+        return changes
 
     def write(self, filename, arcname=None):
         """Adds the file as the next entry, under `arcname`; by default its path as
@@ -383,6 +397,9 @@ class VdkFile:
             raise OSError(code, os.strerror(code), os.fsdecode(filename))
         if arcname is None:
             arcname = _stored_path(filename)
+        if self.mode == "a":
+            writer.put_file(os.path.abspath(filename), arcname)
+            return
         writer.add_file(os.path.abspath(filename), arcname, self.edition is not Edition.MAC_SHAREWARE)
 
     def writestr(self, arcname, data):
@@ -390,38 +407,72 @@ class VdkFile:
         writer = self._writing_state()
         if isinstance(data, str):
             data = data.encode("utf-8")
+        if self.mode == "a":
+            writer.put_bytes(data, arcname)
+            return
         writer.add_bytes(data, arcname, self.edition is not Edition.MAC_SHAREWARE)
+
+    def remove(self, member):
+        """Mode "a": leaves the archive's entry (a name, a VdkInfo or an entry
+        number) absent in the archive written at close()."""
+        if self.mode != "a":
+            raise ValueError("remove() requires mode 'a'")
+        self._writing_state().remove(member)
+
+    # Changing
+
+    def _open_for_changing(self, file, names, name_encoding, level, threads, force):
+        if not isinstance(file, (str, bytes, os.PathLike)):
+            raise TypeError("mode 'a' changes an archive at a path")
+        if level not in ("fastest", "fast", "best", "store"):
+            raise ValueError(f'level must be "fastest", "fast", "best" or "store", not {level!r}')
+        self._open_for_reading(file, names, name_encoding)
+        self._level, self._threads, self._force = level, _threads(threads), bool(force)
+        self.result = None
+        list_text = None
+        if self.name_list is not None:
+            with open(self.name_list, "rb") as list_file:
+                list_text = list_file.read()
+        self._updater = ArchiveUpdater(self, self.name_list, list_text, name_encoding)
 
     # Both
 
     def close(self):
-        """Ends the reading, or writes the archive of what was added."""
+        """Ends the reading, or writes the archive of what was added or changed."""
         writer, self._writer = self._writer, None
-        if writer is not None:
-            self.result = PackResult(**writer.finish())
-        if self._native is not None:
-            self._native.close()
+        updater, self._updater = self._updater, None
+        try:
+            if writer is not None:
+                self.result = PackResult(**writer.finish())
+            if updater is not None:
+                self.result = PackResult(**updater.finish(self._level, self._threads, self._force))
+        finally:
+            if self._native is not None:
+                self._native.close()
 
     def __enter__(self):
         return self
 
     def __exit__(self, kind, value, traceback):
-        if kind is not None and self._writer is not None:
+        if kind is not None:
             # Leave no archive of half the entries behind an exception.
-            writer, self._writer = self._writer, None
-            writer.discard()
+            for changes in (self._writer, self._updater):
+                if changes is not None:
+                    changes.discard()
+            self._writer = self._updater = None
         self.close()
 
     def __del__(self):
         # As zipfile: an archive being written that nobody closed is written now,
         # and said to be, since the time it happens is the collector's.
-        if getattr(self, "_writer", None) is not None:
+        if getattr(self, "_writer", None) is not None or getattr(self, "_updater", None) is not None:
             warnings.warn(f"VdkFile {self.filename!r} was not closed: written when collected", ResourceWarning,
                           source=self)
             self.close()
 
     def __repr__(self):
-        state = "closed" if (self._native is None or self._native.closed) and self._writer is None else self.mode
+        open_now = self._writer is not None or (self._native is not None and not self._native.closed)
+        state = self.mode if open_now else "closed"
         return f"<quarrow.VdkFile {self.filename!r} mode={state!r}>"
 
 

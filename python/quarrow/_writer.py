@@ -3,10 +3,9 @@
 import errno
 import os
 import shutil
-import tempfile
-import weakref
 
 from . import _quarrow
+from ._staging import Staging
 
 
 class ArchiveWriter:
@@ -33,10 +32,11 @@ class ArchiveWriter:
         self._files = []
         self._lines = []
         self._labels = []  # how notes name each entry: the file given, or the arcname of bytes
-        self._staging = None
-        self._removal = None
+        self._staging = Staging(None if self.path is None else os.path.dirname(os.path.abspath(self.path)))
 
     def _checked_line(self, arcname, checked):
+        if not isinstance(arcname, str):
+            raise TypeError(f"an arcname is a str (a path with / between folders), not {type(arcname).__name__}")
         line = arcname.replace(os.sep, "/") if arcname else ""
         if checked:
             _quarrow.check_line(os.fsencode(line), len(self._files))
@@ -52,26 +52,10 @@ class ArchiveWriter:
     def add_bytes(self, data, arcname, check):
         """Adds bytes as the next entry, staged in a file of their own."""
         line = self._checked_line(arcname, check)
-        # Named as extraction names it, so that a Mac entry's notes read right.
-        folder = os.path.join(self._staging_folder(), str(len(self._files)))
-        os.makedirs(folder, exist_ok=True)
-        staged = os.path.join(folder, os.path.basename(arcname.replace("/", os.sep)) or "entry")
-        try:
-            with open(staged, "wb") as out:
-                out.write(data)
-        except BaseException:
-            shutil.rmtree(folder, ignore_errors=True)
-            raise
+        staged = self._staging.stage(len(self._files), arcname, data)
         self._files.append(staged)
         self._lines.append(line)
         self._labels.append(os.fsencode(arcname))
-
-    def _staging_folder(self):
-        if self._staging is None:
-            beside = None if self.path is None else os.path.dirname(os.path.abspath(self.path))
-            self._staging = tempfile.mkdtemp(prefix=".quarrow-", dir=beside)
-            self._removal = weakref.finalize(self, shutil.rmtree, self._staging, True)
-        return self._staging
 
     def _list_text(self):
         # Backslashes between folders and CR LF, as the game's own lists are written.
@@ -106,7 +90,7 @@ class ArchiveWriter:
 
     def _write_to_stream(self, files):
         # The table comes last, so the archive is made in a file of its own first.
-        made = os.path.join(self._staging_folder(), "archive.vdk")
+        made = os.path.join(self._staging.folder(), "archive.vdk")
         summary = _quarrow.write_files(os.fsencode(made), self._edition.value, self._level, self._threads, files,
                                        self._labels)
         with open(made, "rb") as archive:
@@ -115,5 +99,4 @@ class ArchiveWriter:
 
     def discard(self):
         """Drops what was added; nothing is written."""
-        if self._removal is not None:
-            self._removal()
+        self._staging.remove()

@@ -56,6 +56,7 @@ UpdatePlan PlanUpdate(OpenedArchive& archive, const std::string& archivePath, co
         if (i < changes.Files.size() && changes.Files[i]) {
             // Copied after all where the file holds what the old entry holds.
             planned = {true, *changes.Files[i], sound ? entry : NoEntry};
+            if (i < changes.Labels.size()) planned.Label = changes.Labels[i];
             std::error_code error;
             const auto size = std::filesystem::file_size(std::filesystem::path(planned.Source), error);
             if (!error) update.Bytes += size;
