@@ -34,7 +34,12 @@ class VdkExtFile(io.BufferedIOBase):
     def read(self, size=-1):
         """Up to `size` bytes (all the rest for -1 or None); b"" at the end."""
         self._check()
-        return self._native.read(-1 if size is None else size)
+        if size is None:
+            size = -1
+        elif not isinstance(size, int) or isinstance(size, bool):
+            raise TypeError(f"read() takes a number of bytes or None, not {type(size).__name__}")
+        # Any negative size reads the rest, as for io's streams; no entry holds 2**63 bytes.
+        return self._native.read(-1 if size < 0 else min(size, 2**63 - 1))
 
     def read1(self, size=-1):
         return self.read(size)
@@ -53,6 +58,8 @@ class VdkExtFile(io.BufferedIOBase):
 
     def seek(self, offset, whence=io.SEEK_SET):
         self._check()
+        if not isinstance(offset, int) or isinstance(offset, bool):
+            raise TypeError(f"seek() takes a whole number of bytes, not {type(offset).__name__}")
         if whence == io.SEEK_SET:
             position = offset
         elif whence == io.SEEK_CUR:
@@ -63,6 +70,8 @@ class VdkExtFile(io.BufferedIOBase):
             raise ValueError(f"invalid whence ({whence!r}, should be 0, 1 or 2)")
         if position < 0:
             raise ValueError(f"negative seek position {position}")
+        if position >= 2**63:
+            raise OverflowError(f"seek position {position} is past any position a stream can have")
         self._native.seek(position)
         return position
 

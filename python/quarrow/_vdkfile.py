@@ -256,8 +256,19 @@ class VdkFile:
         if isinstance(member, int) and not isinstance(member, bool):
             if member in self._by_number:
                 return self._by_number[member]
-            # Raises NoEntry, with what the table holds (a number past 64 bits as one past the table).
-            self._native.read(max(min(member, 2**63 - 1), -2**63))
+            # Raises NoEntry in the library's words, with what the table holds; a
+            # number past 64 bits is asked as the largest one, and told as given.
+            near = max(min(member, 2**63 - 1), -2**63)
+            try:
+                self._native.read(near)
+            except _quarrow.NoEntry as error:
+                if near == member:
+                    raise
+                told = _quarrow.NoEntry(str(error).replace(str(near), str(member), 1))
+                told.kind = error.kind
+                raise told from None
+        if not isinstance(member, str):
+            raise TypeError(f"an entry is named by a str, a VdkInfo or an entry number, not {type(member).__name__}")
         return self.getinfo(member)
 
     def select(self, *patterns, exclude=(), case_sensitive=False):
@@ -268,7 +279,11 @@ class VdkFile:
         out what its patterns take. No pattern takes everything. Raises
         InvalidArgument (a ValueError) for a "#" that is no number or range;
         self.unmatched holds vdk's note for each pattern that took nothing."""
-        numbers, self.unmatched = self._reading().select(list(patterns), list(exclude), case_sensitive)
+        exclude = [exclude] if isinstance(exclude, str) else list(exclude)
+        for pattern in (*patterns, *exclude):
+            if not isinstance(pattern, str):
+                raise TypeError(f"select() takes patterns as str, not {type(pattern).__name__}")
+        numbers, self.unmatched = self._reading().select(list(patterns), exclude, bool(case_sensitive))
         return [self._by_number[number] for number in numbers]
 
     def read(self, member):

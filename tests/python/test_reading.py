@@ -179,12 +179,21 @@ def test_wrong_arguments_are_said_in_the_modules_words(tmp_path):
         (lambda archive: quarrow.pack(built.folder, tmp_path / "x.vdk", names=built.names, threads=-1), ValueError,
          "threads must be"),
         (lambda archive: archive.testvdk(threads=1000), ValueError, "threads must be"),
+        (lambda archive: archive.read(2**70), quarrow.NoEntry, f"there is no entry {2**70} "),
+        (lambda archive: archive.read(b"bytes"), TypeError, "named by a str"),
+        (lambda archive: archive.open(0).read("x"), TypeError, "number of bytes or None"),
+        (lambda archive: archive.open(0).seek(2**70), OverflowError, "past any position"),
+        (lambda archive: archive.open(0).seek(1.5), TypeError, "whole number"),
+        (lambda archive: archive.select(5), TypeError, "patterns as str"),
+        (lambda archive: archive.select("*", exclude=[None]), TypeError, "patterns as str"),
     ]
     with quarrow.VdkFile(built.archive, names=built.names) as archive:
         for call, kind, words in cases:
             with pytest.raises(kind, match=words) as raised:
                 call(archive)
             assert "incompatible" not in str(raised.value) and "pybind11" not in str(raised.value)
+        # Sizes past what any entry holds read the rest, as io's streams do.
+        assert archive.open(0).read(2**70) == archive.read(0) == archive.open(0).read(-7)
 
 
 def test_a_file_objects_own_failure_comes_through_as_it_raised_it(tmp_path):
