@@ -8,7 +8,6 @@
 #include "quarrow/extract.h"
 #include "quarrow/failure.h"
 #include "quarrow/pack.h"
-#include "quarrow/update.h"
 
 namespace py = pybind11;
 
@@ -80,10 +79,10 @@ void SetError(const std::string& className, const std::string& kind, const std::
 }
 
 // A PackError with what the library found first, as `notes`.
-void SetErrorWithNotes(const Failure& failure, const std::vector<std::string>& found) {
-    py::object error = Made(ClassNameOf(failure.KindName()), failure.KindName(), failure.Message());
+void SetRefusal(const PackRefusal& refusal) {
+    py::object error = Made(ClassNameOf(refusal.KindName()), refusal.KindName(), refusal.Message());
     py::list notes;
-    for (const std::string& note : found) notes.append(PythonText(note));
+    for (const std::string& note : refusal.Notes()) notes.append(PythonText(note));
     error.attr("notes") = notes;
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
 }
@@ -120,10 +119,8 @@ void RegisterFailures(py::module_& module) {
     py::register_exception_translator([](std::exception_ptr raised) {  // NOLINT(performance-unnecessary-value-param)
         try {
             if (raised) std::rethrow_exception(raised);
-        } catch (const NothingToPack& nothing) {
-            SetErrorWithNotes(nothing, nothing.Notes());
-        } catch (const DamagedArchive& damaged) {
-            SetErrorWithNotes(damaged, damaged.Problems());
+        } catch (const PackRefusal& refusal) {
+            SetRefusal(refusal);
         } catch (const Failure& failure) {
             SetError(ClassNameOf(failure.KindName()), failure.KindName(), failure.Message(), failure.SystemCode(),
                      failure.SystemPath());

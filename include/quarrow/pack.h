@@ -123,15 +123,21 @@ NameList NameListForFolder(const std::string& folder);
 // entry has a file is refused with NothingToPack, which carries the notes.
 PackPlan PlanPack(const PackOptions& options);
 
-// EPackError "no file to pack in FOLDER: no archive written", with the plan's notes.
-class NothingToPack : public EPackError {
+// An EPackError with what was found before the refusal, for the caller to tell first.
+class PackRefusal : public EPackError {
 public:
-    NothingToPack(std::string message, std::vector<std::string> notes)
+    PackRefusal(std::string message, std::vector<std::string> notes)
         : EPackError(std::move(message)), notes_(std::move(notes)) {}
     const std::vector<std::string>& Notes() const noexcept { return notes_; }
 
 private:
     std::vector<std::string> notes_;
+};
+
+// "no file to pack in FOLDER: no archive written", with the plan's notes.
+class NothingToPack : public PackRefusal {
+public:
+    using PackRefusal::PackRefusal;
 };
 
 // EPackError "stopped: OUTPUT was not written", raised once

@@ -50,16 +50,11 @@ UpdatePlan PlanUpdate(OpenedArchive& archive, const std::string& archivePath, co
 // so not decoded again), its edition. The caller adds the output, level, threads.
 PackOptions UpdatePackOptions(const OpenedArchive& archive, const std::string& archivePath);
 
-// EPackError "A is damaged (N entries): nothing written (F carries over its sound
-// entries)", with the problems found.
-class DamagedArchive : public EPackError {
+// "A is damaged (N entries): nothing written (F carries over its sound entries)",
+// with the problems found as its notes.
+class DamagedArchive : public PackRefusal {
 public:
-    DamagedArchive(std::string message, std::vector<std::string> problems)
-        : EPackError(std::move(message)), problems_(std::move(problems)) {}
-    const std::vector<std::string>& Problems() const noexcept { return problems_; }
-
-private:
-    std::vector<std::string> problems_;
+    using PackRefusal::PackRefusal;
 };
 
 // vdk update's way to the changes: the files of a folder, found by the lines of a

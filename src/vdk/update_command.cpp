@@ -42,7 +42,7 @@ int RunUpdate(const CommonOptions& common, const UpdateOptions& options) {
             changes = ChangesFromFolder(session.opened(), common.archive, request);
             update = PlanUpdate(session.opened(), common.archive, changes.Changes, check);
         } catch (const DamagedArchive& damaged) {
-            for (const std::string& problem : damaged.Problems()) output.Error(problem);
+            for (const std::string& problem : damaged.Notes()) output.Error(problem);
             throw;
         }
         for (const std::string& problem : update.Problems) output.Error(problem);

@@ -263,6 +263,9 @@ def test_every_failure_kind_is_an_error(name, also):
 def test_the_type_stub_covers_the_public_api():
     stub = ast.parse(open(os.path.join(os.path.dirname(quarrow.__file__), "__init__.pyi")).read())
     declared = {node.name for node in stub.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
+    # The native part's classes, re-exported ("import X as X").
+    declared |= {alias.asname for node in stub.body if isinstance(node, ast.ImportFrom) for alias in node.names
+                 if alias.asname == alias.name}
     assert set(quarrow.__all__) <= declared
     assert os.path.exists(os.path.join(os.path.dirname(quarrow.__file__), "py.typed"))
 
