@@ -22,6 +22,9 @@ public:
     // Appends n bytes of `source` from `offset`, all of which the source holds. By
     // default through Write; a file may have the system copy them.
     virtual void CopyFrom(const ArchiveSource& source, std::uint64_t offset, std::uint64_t n);
+    // False for a sink to which only the count of bytes matters: a producer may then
+    // hand it any bytes of the right count (Extend), instead of making them.
+    virtual bool NeedsTheBytes() const { return true; }
 };
 
 // Throws away what it is given and counts it.
@@ -31,6 +34,7 @@ public:
     void WriteZeros(std::uint64_t n) override { Count += n; }
     void Extend(std::uint64_t n) override { Count += n; }
     void CopyFrom(const ArchiveSource&, std::uint64_t, std::uint64_t n) override { Count += n; }
+    bool NeedsTheBytes() const override { return false; }
 
     std::uint64_t Count = 0;
 };

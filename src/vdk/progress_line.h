@@ -66,6 +66,7 @@ public:
         inner_.CopyFrom(source, offset, n);
         progress_.Advance(n);
     }
+    bool NeedsTheBytes() const override { return inner_.NeedsTheBytes(); }
 
 private:
     ByteSink& inner_;

@@ -283,3 +283,39 @@ TEST(DecompressUnboundedSpan, StopsOnceTheUnpackedSizeIsReached) {
 
 }  // namespace
 }  // namespace quarrow
+
+namespace quarrow {
+namespace {
+
+TEST(DecompressCountingOnly, SkipsStarvedPeriodsBelowTheSizeAndLeavesWhatTheFullDecodeLeaves) {
+    // A sink that only counts (a check) lets whole periods below the unpacked size be
+    // skipped: the count, the consumed bytes, the cells and what the result says of
+    // them are those of the decode that makes every byte, also for claimed sizes and
+    // spans far beyond the stream and for unbounded spans.
+    std::mt19937 random(4242);
+    for (int round = 0; round < 200; ++round) {
+        Bytes stream = RandomStream(random);
+        const bool unbounded = round % 4 == 0;
+        const std::uint32_t span = unbounded ? 0x80000000u + random() % 0x7FFFFFFF
+                                             : static_cast<std::uint32_t>(stream.size() + random() % 3000000);
+        const std::uint32_t size = static_cast<std::uint32_t>(random() % 6000000);
+        DecodeCells incoming{0, static_cast<std::uint8_t>(random()), static_cast<std::uint16_t>(random() & 0xFFF)};
+        if (round % 3 == 0) incoming = {};
+        DecodeCells fullCells = incoming, countedCells = incoming;
+        Decoder decoder;
+        MemorySource fullSource(stream), countedSource(stream);
+        MemorySink full;
+        CountingSink counted;
+        const DecodeResult made = decoder.Decompress(fullSource, full, span, size, fullCells);
+        const DecodeResult skipped = decoder.Decompress(countedSource, counted, span, size, countedCells);
+        const std::string context = "round " + std::to_string(round);
+        ASSERT_EQ(counted.Count, full.Bytes().size()) << context;
+        ASSERT_EQ(skipped.Consumed, made.Consumed) << context;
+        ASSERT_TRUE(SameCells(countedCells, fullCells)) << context;
+        ASSERT_EQ(skipped.OutputUsedIncomingCells, made.OutputUsedIncomingCells) << context;
+        ASSERT_EQ(skipped.CellsSelfDetermined, made.CellsSelfDetermined) << context;
+    }
+}
+
+}  // namespace
+}  // namespace quarrow

@@ -199,32 +199,51 @@ private:
         consumed_ += kGroupInput;
     }
 
-    // No input is left. Output below the unpacked size is produced group by group;
-    // beyond it only the count and the ring matter, and once the ring repeats
-    // itself after a period, whole periods are skipped.
+    // No input is left. Output below the unpacked size is produced group by group
+    // where the sink needs the bytes; beyond it (or for a sink that only counts them:
+    // a check, a replay for the cells) only the count and the ring matter, and once
+    // the ring repeats itself after a period, whole periods are skipped. A claimed
+    // size or span then costs time by the period, not by the byte.
     void Starve() {
+        const bool skipBelowSize = !sink_.NeedsTheBytes();
         while (KeepDecoding() && Position() < size_) {
+            const std::uint64_t groupsToSize = (size_ - Position()) / kStarvedGroupOutput;
+            if (skipBelowSize && groupsToSize > 2 * kStarvedPeriod) {
+                StarvedPeriods(std::min(GroupsToSpan(), groupsToSize), true);
+                continue;
+            }
             if (windowEnd_ > kCompactAt) Compact();
             StarvedGroup();
         }
         if (!KeepDecoding()) return;
 
         Flush();  // nothing from here on reaches the sink
-        while (consumed_ < span_) {
-            std::uint64_t groupsLeft = (std::uint64_t{span_} - consumed_ + kGroupInput - 1) / kGroupInput;
-            std::uint64_t groups = std::min(groupsLeft, kStarvedPeriod);
-            bool mayRepeat = groupsLeft > 2 * kStarvedPeriod;
-            if (mayRepeat) std::memcpy(ws_.snapshot, ws_.window + windowEnd_ - kRingSize, kRingSize);
-            for (std::uint64_t g = 0; g < groups; ++g) {
-                if (windowEnd_ > kCompactAt) Compact();
-                StarvedGroup();
-            }
-            if (mayRepeat && std::memcmp(ws_.snapshot, ws_.window + windowEnd_ - kRingSize, kRingSize) == 0) {
-                std::uint64_t periods = (groupsLeft - groups) / kStarvedPeriod;
-                consumed_ += static_cast<std::uint32_t>(periods * kStarvedPeriod * kGroupInput);
-                windowBase_ += periods * kStarvedPeriod * kStarvedGroupOutput;
-            }
+        while (consumed_ < span_) StarvedPeriods(GroupsToSpan(), false);
+    }
+
+    std::uint64_t GroupsToSpan() const { return (std::uint64_t{span_} - consumed_ + kGroupInput - 1) / kGroupInput; }
+
+    // One period of starved groups (fewer where fewer are left); where the ring is
+    // then where it was, as many further whole periods as `groupsLeft` holds are
+    // skipped. Below the unpacked size (`counted`) the sink is told their count.
+    void StarvedPeriods(std::uint64_t groupsLeft, bool counted) {
+        std::uint64_t groups = std::min(groupsLeft, kStarvedPeriod);
+        bool mayRepeat = groupsLeft > 2 * kStarvedPeriod;
+        if (mayRepeat) std::memcpy(ws_.snapshot, ws_.window + windowEnd_ - kRingSize, kRingSize);
+        for (std::uint64_t g = 0; g < groups; ++g) {
+            if (windowEnd_ > kCompactAt) Compact();
+            StarvedGroup();
         }
+        if (!mayRepeat || std::memcmp(ws_.snapshot, ws_.window + windowEnd_ - kRingSize, kRingSize) != 0) return;
+        const std::uint64_t periods = (groupsLeft - groups) / kStarvedPeriod;
+        const std::uint64_t skipped = periods * kStarvedPeriod * kStarvedGroupOutput;
+        consumed_ += static_cast<std::uint32_t>(periods * kStarvedPeriod * kGroupInput);
+        if (counted) {
+            Flush();
+            sink_.Extend(skipped);
+            flushed_ += skipped;
+        }
+        windowBase_ += skipped;
     }
 
     // Hands the bytes produced since the last flush to the sink, up to the unpacked size.

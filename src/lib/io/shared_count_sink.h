@@ -31,6 +31,7 @@ public:
         if (inner_) inner_->CopyFrom(source, offset, n);
         Add(n);
     }
+    bool NeedsTheBytes() const override { return inner_ && inner_->NeedsTheBytes(); }
 
 private:
     void Add(std::uint64_t n) {
