@@ -35,8 +35,27 @@ with quarrow.VdkFile(archive_path) as archive:
         for thread in threads:
             thread.join()
 
+    def stream_all():
+        for info in infos:
+            with archive.open(info) as stream:
+                while stream.read(1 << 16):
+                    pass
+
     one = best(read_all)
     four = best(lambda: read_in_threads(4))
+    streamed = best(stream_all)
+    print(f"open() of every entry, 64 KiB:  {streamed:8.3f} s = {streamed / vdk_seconds:5.2f}x vdk test --threads 1 "
+          "(target <= 1.5x)")
+    text = max((info for info in infos if archive.read(info)[:4096].count(b"\n") > 10), key=lambda i: i.file_size)
+
+    def lines():
+        with archive.open(text) as stream:
+            return sum(1 for _ in stream)
+
+    count = lines()
+    seconds = best(lines)
+    print(f"readline over {text.file_size >> 20} MiB ({count} lines): {seconds:8.3f} s = "
+          f"{text.file_size / seconds / 2**20:6.0f} MiB/s")
     print(f"VdkFile.read of every entry:    {one:8.3f} s = {one / vdk_seconds:5.2f}x vdk test --threads 1 "
           "(target <= 1.2x)")
     print(f"four threads, a quarter each:   {four:8.3f} s = {one / four:5.2f}x faster than one (target >= 1.6x)")

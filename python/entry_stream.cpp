@@ -73,6 +73,7 @@ EntryStream::~EntryStream() {
 }
 
 void EntryStream::Close() {
+    whole_.reset();
     if (!decoder_.joinable()) return;
     {
         std::lock_guard<std::mutex> hold(queueLock_);
@@ -123,9 +124,43 @@ std::size_t EntryStream::ReadInto(char* into, std::size_t n) {
         position_ += got;
         return got;
     }
+    if (size_ <= kWholeEntryBytes) return ReadWhole(into, n);
     if (decoder_.joinable() && position_ < delivered_) Close();  // back: decode again from the start
     if (!decoder_.joinable()) Start();
     return TakeQueued(into, n);
+}
+
+// A decoded entry's bytes written into a string made for them.
+class WholeSink : public ByteSink {
+public:
+    explicit WholeSink(std::string& bytes) : bytes_(bytes) {}
+    void Write(const std::uint8_t* bytes, std::size_t n) override {
+        if (n > bytes_.capacity() - bytes_.size()) Raise<EOutOfMemory>("an entry decoded to more bytes than its size");
+        bytes_.append(reinterpret_cast<const char*>(bytes), n);
+    }
+    void WriteZeros(std::uint64_t n) override {
+        if (n > bytes_.capacity() - bytes_.size()) Raise<EOutOfMemory>("an entry decoded to more bytes than its size");
+        bytes_.append(static_cast<std::size_t>(n), '\0');
+    }
+
+private:
+    std::string& bytes_;
+};
+
+std::size_t EntryStream::ReadWhole(char* into, std::size_t n) {
+    if (!whole_) {
+        std::string bytes;
+        OrOutOfMemory([&] { bytes.reserve(static_cast<std::size_t>(size_)); });
+        WholeSink sink(bytes);
+        ReaderPool::Borrowed reader = archive_->Reader();
+        reader->Read(info_.Number, sink);  // a failure leaves nothing kept: the next read tries again
+        whole_ = std::move(bytes);
+    }
+    if (position_ >= whole_->size()) return 0;
+    const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(n, whole_->size() - position_));
+    std::memcpy(into, whole_->data() + position_, take);
+    position_ += take;
+    return take;
 }
 
 std::size_t EntryStream::TakeQueued(char* into, std::size_t n) {

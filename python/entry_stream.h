@@ -2,10 +2,12 @@
 // in memory whole.
 //
 // An entry whose bytes lie in the archive as they are (a stored or Mac entry wholly
-// inside it) is read where it lies, at any position. Any other is decoded by a
-// thread of its own into a bounded queue that the reader empties; a seek ahead
-// passes bytes over, a seek back starts the decoding again. Bytes are exactly those
-// a full run writes, in any order of reads and seeks.
+// inside it) is read where it lies, at any position. Any other of up to
+// kWholeEntryBytes is decoded whole on the reader's own thread at its first read,
+// and read from memory after that. A larger one is decoded by a thread of its own
+// into a bounded queue that the reader empties; a seek ahead passes bytes over, a
+// seek back starts the decoding again. Bytes are exactly those a full run writes,
+// in any order of reads and seeks.
 #pragma once
 
 #include <condition_variable>
@@ -24,6 +26,9 @@ namespace quarrow::python {
 
 class EntryStream {
 public:
+    // The largest entry decoded whole, in memory, without a thread of its own.
+    static constexpr std::uint64_t kWholeEntryBytes = std::uint64_t{2} * 1024 * 1024;
+
     EntryStream(std::shared_ptr<OpenArchive> archive, const EntryInfo& info);
     // Stops the decoding thread: call without the GIL (a file object's read needs it).
     ~EntryStream();
@@ -49,6 +54,7 @@ private:
 
     void Start();
     void Decode();
+    std::size_t ReadWhole(char* into, std::size_t n);
     std::size_t TakeQueued(char* into, std::size_t n);
 
     std::shared_ptr<OpenArchive> archive_;
@@ -56,7 +62,8 @@ private:
     std::uint64_t size_;
     std::optional<std::uint64_t> bytesAt_;  // where the bytes lie as they are, if they do
     std::uint64_t position_ = 0;
-    std::mutex using_;  // one read or seek at a time
+    std::mutex using_;                  // one read or seek at a time
+    std::optional<std::string> whole_;  // a small entry's bytes, once decoded
 
     // The decoding thread and its queue, guarded by queueLock_.
     std::thread decoder_;

@@ -109,3 +109,44 @@ def test_a_stream_left_half_read_or_closed_twice_is_harmless(big):
                 call()
         with pytest.raises(ValueError):
             archive.open("text.txt", "w")
+
+
+def test_buffered_reading_agrees_with_a_bytesio_of_the_same_bytes(tmp_path):
+    # A small compressed entry (decoded whole), a large one (decoded by a thread of
+    # its own) and a stored one, each under random reads, peeks, readlines and seeks.
+    rng = random.Random(23)
+    small = b"".join(b"line %d of the map\n" % i for i in range(3000)) + b"no newline at the end"
+    large = b"".join(b"%d the wind %d\n" % (i, rng.randrange(9)) for i in range(250000))
+    files = {"small.txt": small, "large.txt": large, "noise.bin": rng.randbytes(200000) + b"\n"}
+    built = build(tmp_path, files=files)
+    with quarrow.VdkFile(built.archive) as archive:
+        assert archive.getinfo("large.txt").file_size > 2 * 1024 * 1024 > archive.getinfo("small.txt").file_size
+        for name, data in files.items():
+            with archive.open(name) as stream:
+                assert list(stream) == io.BytesIO(data).readlines()
+            expected = io.BytesIO(data)
+            with archive.open(name) as stream:
+                for step in range(400):
+                    operation = rng.randrange(6)
+                    if operation == 0:
+                        size = rng.choice([0, 1, 7, 4096, 70000, -1, None])
+                        assert stream.read(size) == expected.read(size), (name, step)
+                    elif operation == 1:
+                        size = rng.choice([-1, 0, 5, 100])
+                        assert stream.readline(size) == expected.readline(size), (name, step)
+                    elif operation == 2:
+                        ahead = stream.peek()
+                        assert ahead == data[expected.tell():expected.tell() + len(ahead)], (name, step)
+                        assert ahead or expected.tell() >= len(data), (name, step)
+                    elif operation == 3:
+                        into, reference = bytearray(rng.randrange(1, 9000)), bytearray(0)
+                        reference = bytearray(len(into))
+                        assert stream.readinto(into) == expected.readinto(reference), (name, step)
+                        assert into == reference, (name, step)
+                    elif operation == 4:
+                        offset, whence = rng.choice([(rng.randrange(len(data) + 9), 0), (rng.randrange(-50, 50), 1),
+                                                     (-rng.randrange(len(data)), 2)])
+                        if whence == 1 and expected.tell() + offset < 0:
+                            offset = -expected.tell()
+                        assert stream.seek(offset, whence) == expected.seek(offset, whence), (name, step)
+                    assert stream.tell() == expected.tell(), (name, step)
