@@ -114,7 +114,7 @@ public:
             py::object info = make(infoType);
             py::setattr(info, number, py::int_(entry.Info.Number));
             py::setattr(info, filename, Text(entry.Name));
-            py::setattr(info, filenameBytes, py::bytes(entry.NameBytes));
+            py::setattr(info, filenameBytes, py::bytes(entry.NameBytes()));
             py::setattr(info, fileSize, py::int_(entry.Info.Size));
             py::setattr(info, compressSize, py::int_(entry.Info.Packed));  // bounded by its room, as vdk lists it
             py::setattr(info, method, py::str(std::string(MethodName(entry.Info.Method))));

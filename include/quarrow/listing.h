@@ -27,12 +27,14 @@ struct ListedEntry {
     EntryInfo Info;  // Packed is bounded by the entry's room (EntryExtents::Packed)
     EntryPath Path;
     std::string Name;        // the path converted to UTF-8 where a character set is given and fits, else its bytes
-    std::string NameBytes;   // the path's bytes, with "/" between folders
     bool Converted = false;  // Name was converted from the character set
     // "unsafe", "unwritable", "truncated", "overlaps", "dup" (a path an earlier entry has).
     std::vector<std::string> Flags;
     std::string UnsafeLine;  // the name list line of an unsafe path
     std::string Unwritable;  // why no file can be written at a safe path, or empty
+
+    // The path's bytes, with "/" between folders.
+    const std::string& NameBytes() const noexcept { return Path.Display; }
 };
 
 // Present entry `number` among `entries`, the present entries of an archive of

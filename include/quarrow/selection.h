@@ -31,6 +31,8 @@ public:
     // True when the entry is selected (all are when no pattern is given) and not
     // excluded. Remembers which patterns matched.
     bool Selects(std::uint32_t entry, std::string_view path);
+    // True when no pattern is given: every entry is selected.
+    bool TakesEverything() const noexcept { return patterns_.empty() && excludes_.empty(); }
     // A note for each pattern that has matched nothing so far, in the order given
     // ("nothing matches X", with why where it can be told), for an archive of
     // `entryCount` entries.

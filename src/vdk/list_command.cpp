@@ -17,8 +17,9 @@ std::string Join(const std::vector<std::string>& items, char separator) {
     return out;
 }
 
+// An entry to list (the session's own: a large table is held once) and its digest.
 struct Row {
-    ListedEntry entry;
+    const ListedEntry& entry;
     std::string digest;
 };
 
@@ -27,7 +28,7 @@ nlohmann::ordered_json JsonOf(const Row& row, const std::string& hash) {
     nlohmann::ordered_json object;
     object["entry"] = e.Info.Number;
     object["name"] = ReplaceInvalidUtf8(e.Name);
-    if (!IsValidUtf8(e.Name)) object["name_hex"] = Hex(e.NameBytes);
+    if (!IsValidUtf8(e.Name)) object["name_hex"] = Hex(e.NameBytes());
     object["size"] = e.Info.Size;
     object["packed"] = e.Info.Packed;
     object["method"] = MethodName(e.Info.Method);
@@ -114,12 +115,13 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
     const Archive& archive = session.archive();
 
     std::vector<Row> rows;
+    rows.reserve(present.size());
     std::uint64_t total = 0;
     for (auto& entry : present) total += entry.Info.Size;
     ProgressLine progress(session.ShowProgress() && !options.hash.empty(), total, "hashing: ");
     ReaderPool::Borrowed reader = session.opened().Readers().Borrow();
-    for (auto& entry : present) {
-        Row row{std::move(entry), {}};
+    for (const ListedEntry& entry : present) {
+        Row row{entry, {}};
         if (!options.hash.empty() && !row.entry.Info.NegativeLength) {
             DigestSink digest(options.hash);
             ProgressSink counted(digest, progress);
@@ -164,8 +166,8 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
         for (std::uint32_t i = 0; i < archive.EntryCount(); ++i) {
             if (next < rows.size() && rows[next].entry.Info.Number == i) emit(rows[next++]);
             else if (!archive.IsPresent(i)) {
-                ListedEntry absent = session.Absent(i);
-                if (selection.Selects(i, absent.Name)) emit({std::move(absent), {}});
+                const ListedEntry absent = session.Absent(i);
+                if (selection.Selects(i, absent.Name)) emit({absent, {}});
             }
         }
     } else {

@@ -29,7 +29,7 @@ int RunTest(const CommonOptions& common, const TestOptions& options) {
         nlohmann::ordered_json object;
         object["entry"] = entry.Info.Number;
         object["name"] = ReplaceInvalidUtf8(entry.Name);
-        if (!IsValidUtf8(entry.Name)) object["name_hex"] = Hex(entry.NameBytes);
+        if (!IsValidUtf8(entry.Name)) object["name_hex"] = Hex(entry.NameBytes());
         object["problems"] = nlohmann::ordered_json::array();
         for (const EntryProblem& problem : problems) {
             // A detail may quote a name list line, whose bytes need not be UTF-8.

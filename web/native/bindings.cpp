@@ -177,7 +177,7 @@ public:
                 val row = val::object();
                 row.set("entry", entry.Info.Number);
                 row.set("name", JsText(entry.Name));
-                if (!IsValidUtf8(entry.Name)) row.set("name_bytes", Bytes(entry.NameBytes));
+                if (!IsValidUtf8(entry.Name)) row.set("name_bytes", Bytes(entry.NameBytes()));
                 row.set("size", static_cast<double>(entry.Info.Size));
                 row.set("packed", static_cast<double>(entry.Info.Packed));
                 row.set("method", std::string(MethodName(entry.Info.Method)));

@@ -77,9 +77,8 @@ ListedEntry ArchiveListing::Named(std::uint32_t entry) {
     ListedEntry listed;
     listed.Info.Number = entry;
     listed.Path = PathOf(entry);
-    listed.NameBytes = listed.Path.Display;
-    listed.Name = Displayed(listed.NameBytes);
-    listed.Converted = !encoding_.empty() && listed.Name != listed.NameBytes;
+    listed.Name = Displayed(listed.Path.Display);
+    listed.Converted = !encoding_.empty() && listed.Name != listed.Path.Display;
     return listed;
 }
 
@@ -118,9 +117,10 @@ std::vector<ListedEntry> ArchiveListing::Entries(const Selects& selects, Overlap
     std::vector<ListedEntry> entries;
     std::set<std::string> seen;
     const std::uint32_t count = archive_.EntryCount();
+    if (!selects) entries.reserve(archive_.PresentCount());
     for (std::uint32_t i = archive_.NextPresent(0); i < count; i = archive_.NextPresent(i + 1)) {
         ListedEntry listed = Named(i);
-        const bool dup = !seen.insert(listed.NameBytes).second;
+        const bool dup = !seen.insert(listed.NameBytes()).second;
         if (selects && !selects(i, listed.Name)) continue;
         AddFacts(listed, overlaps);
         if (dup) listed.Flags.emplace_back("dup");

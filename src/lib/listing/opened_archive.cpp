@@ -104,6 +104,7 @@ const std::vector<ListedEntry>& OpenedArchive::Entries() {
 }
 
 std::vector<ListedEntry> OpenedArchive::Select(Selection& selection, ArchiveListing::Overlaps overlaps) {
+    if (selection.TakesEverything()) return listing_->Entries({}, overlaps);  // made to its size at once
     return listing_->Entries(
         [&](std::uint32_t entry, const std::string& name) { return selection.Selects(entry, name); }, overlaps);
 }
