@@ -119,7 +119,7 @@ public:
             py::setattr(info, compressSize, py::int_(entry.Info.Packed));  // bounded by its room, as vdk lists it
             py::setattr(info, method, py::str(std::string(MethodName(entry.Info.Method))));
             py::setattr(info, offset, py::int_(entry.Info.Offset));
-            py::setattr(info, flags, py::cast(entry.Flags));
+            py::setattr(info, flags, py::cast(entry.Flags()));
             infos.append(std::move(info));
         }
         return infos;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quarrow/archive.h"
@@ -23,18 +24,29 @@
 
 namespace quarrow {
 
+// An entry as listings show it. A table may hold millions of entries, so what can
+// be told from the rest is told by a method, not held twice.
 struct ListedEntry {
     EntryInfo Info;  // Packed is bounded by the entry's room (EntryExtents::Packed)
     EntryPath Path;
     std::string Name;        // the path converted to UTF-8 where a character set is given and fits, else its bytes
     bool Converted = false;  // Name was converted from the character set
-    // "unsafe", "unwritable", "truncated", "overlaps", "dup" (a path an earlier entry has).
-    std::vector<std::string> Flags;
-    std::string UnsafeLine;  // the name list line of an unsafe path
-    std::string Unwritable;  // why no file can be written at a safe path, or empty
+    bool Overlaps = false;   // it shares bytes with another entry (where that was looked for)
+    bool Dup = false;        // an earlier entry has the same path
+    // An unsafe path's name list line; for a safe one, why no file can be written at
+    // it (empty when one can).
+    std::string Refusal;
 
     // The path's bytes, with "/" between folders.
     const std::string& NameBytes() const noexcept { return Path.Display; }
+    bool Unsafe() const noexcept { return Path.Safety != PathSafety::Safe; }
+    // Why no file can be written at a safe path, or empty.
+    const std::string& Unwritable() const noexcept { return Unsafe() ? kNothing : Refusal; }
+    // "unsafe", "unwritable", "truncated", "overlaps", "dup", those that apply, in that order.
+    std::vector<std::string> Flags() const;
+
+private:
+    static inline const std::string kNothing;
 };
 
 // Present entry `number` among `entries`, the present entries of an archive of
@@ -101,6 +113,7 @@ public:
 private:
     ListedEntry Named(std::uint32_t entry);
     void AddFacts(ListedEntry& listed, Overlaps overlaps);
+    void MarkDuplicates(std::vector<ListedEntry>& entries, std::vector<std::pair<std::size_t, std::uint32_t>>& paths);
     EntryPath PathOf(std::uint32_t entry);
     std::string Displayed(const std::string& bytes) const;
 

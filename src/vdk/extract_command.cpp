@@ -30,7 +30,7 @@ int DryRun(const ExtractionPlan& plan, const std::string& folderPath, const Outp
         folder = std::make_unique<OutputFolder>(folderPath, folderOptions);
     for (const ExtractItem& item : plan.Items) {
         if (item.Refused) {
-            const char* label = item.Entry->Unwritable.empty() ? "unsafe  " : "refused ";
+            const char* label = item.Entry->Unwritable().empty() ? "unsafe  " : "refused ";
             output.Data(label + EscapeControls(item.Target.Path) + "\n");
             continue;
         }

@@ -20,7 +20,7 @@ std::string Join(const std::vector<std::string>& items, char separator) {
 // An entry to list (the session's own: a large table is held once) and its digest.
 struct Row {
     const ListedEntry& entry;
-    std::string digest;
+    const std::string& digest;  // empty where none is asked for
 };
 
 nlohmann::ordered_json JsonOf(const Row& row, const std::string& hash) {
@@ -33,7 +33,7 @@ nlohmann::ordered_json JsonOf(const Row& row, const std::string& hash) {
     object["packed"] = e.Info.Packed;
     object["method"] = MethodName(e.Info.Method);
     object["offset"] = e.Info.Offset;
-    object["flags"] = e.Flags;
+    object["flags"] = e.Flags();
     if (!hash.empty() && e.Info.Present()) object[hash] = row.digest;
     return object;
 }
@@ -46,7 +46,7 @@ public:
             packed_ = std::max(packed_, Size(row.entry.Info.Packed).size());
             size_ = std::max(size_, Size(row.entry.Info.Size).size());
             offset_ = std::max(offset_, Offset(row.entry.Info).size());
-            flags_ = std::max(flags_, Join(row.entry.Flags, ',').size());
+            flags_ = std::max(flags_, Join(row.entry.Flags(), ',').size());
             digest_ = std::max(digest_, row.digest.size());
         }
     }
@@ -67,7 +67,7 @@ public:
             Right(std::to_string(e.Info.Number), number_), Left(std::string(MethodName(e.Info.Method)), 6),
             Right(present ? Size(e.Info.Packed) : "-", packed_), Right(present ? Size(e.Info.Size) : "-", size_)};
         if (options_.longFormat)
-            cells.insert(cells.end(), {Right(Offset(e.Info), offset_), Left(Join(e.Flags, ','), flags_)});
+            cells.insert(cells.end(), {Right(Offset(e.Info), offset_), Left(Join(e.Flags(), ','), flags_)});
         if (!options_.hash.empty()) cells.push_back(Left(row.digest, digest_));
         cells.push_back(EscapeControls(e.Name));
         return Line(cells);
@@ -98,7 +98,7 @@ std::string Tsv(const Row& row, const ListOptions& options) {
     const ListedEntry& e = row.entry;
     std::string line = std::to_string(e.Info.Number) + "\t" + std::string(MethodName(e.Info.Method)) + "\t" +
                        std::to_string(e.Info.Packed) + "\t" + std::to_string(e.Info.Size) + "\t" +
-                       std::to_string(e.Info.Offset) + "\t" + Join(e.Flags, ',');
+                       std::to_string(e.Info.Offset) + "\t" + Join(e.Flags(), ',');
     if (!options.hash.empty()) line += "\t" + row.digest;
     return line + "\t" + TsvField(e.Name) + "\n";
 }
@@ -114,23 +114,25 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
     std::vector<ListedEntry> present = session.Entries(selection);
     const Archive& archive = session.archive();
 
-    std::vector<Row> rows;
-    rows.reserve(present.size());
+    // Digests only where asked for: a large table's rows are 16 bytes an entry.
+    std::vector<std::string> digests(options.hash.empty() ? 0 : present.size());
     std::uint64_t total = 0;
     for (auto& entry : present) total += entry.Info.Size;
     ProgressLine progress(session.ShowProgress() && !options.hash.empty(), total, "hashing: ");
     ReaderPool::Borrowed reader = session.opened().Readers().Borrow();
-    for (const ListedEntry& entry : present) {
-        Row row{entry, {}};
-        if (!options.hash.empty() && !row.entry.Info.NegativeLength) {
-            DigestSink digest(options.hash);
-            ProgressSink counted(digest, progress);
-            reader->Read(row.entry.Info.Number, counted);
-            row.digest = digest.Hex();
-        }
-        rows.push_back(std::move(row));
+    for (std::size_t k = 0; k < digests.size(); ++k) {
+        if (present[k].Info.NegativeLength) continue;
+        DigestSink digest(options.hash);
+        ProgressSink counted(digest, progress);
+        reader->Read(present[k].Info.Number, counted);
+        digests[k] = digest.Hex();
     }
     progress.Finish();
+    static const std::string kNoDigest;
+    std::vector<Row> rows;
+    rows.reserve(present.size());
+    for (std::size_t k = 0; k < present.size(); ++k)
+        rows.push_back({present[k], digests.empty() ? kNoDigest : digests[k]});
 
     std::uint64_t files = 0, bytes = 0, packed = 0, compressed = 0;
     for (const Row& row : rows) {
@@ -167,7 +169,7 @@ int RunList(const CommonOptions& common, const ListOptions& options) {
             if (next < rows.size() && rows[next].entry.Info.Number == i) emit(rows[next++]);
             else if (!archive.IsPresent(i)) {
                 const ListedEntry absent = session.Absent(i);
-                if (selection.Selects(i, absent.Name)) emit({absent, {}});
+                if (selection.Selects(i, absent.Name)) emit({absent, kNoDigest});
             }
         }
     } else {

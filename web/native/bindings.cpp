@@ -183,7 +183,7 @@ public:
                 row.set("method", std::string(MethodName(entry.Info.Method)));
                 row.set("offset", entry.Info.Offset);
                 val flags = val::array();
-                for (const std::string& flag : entry.Flags) flags.call<void>("push", flag);
+                for (const std::string& flag : entry.Flags()) flags.call<void>("push", flag);
                 row.set("flags", flags);
                 rows.call<void>("push", row);
             }

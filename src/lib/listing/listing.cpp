@@ -34,15 +34,25 @@ std::string_view MethodName(EntryMethod method) {
 
 bool CharacterSetKnown(const std::string& name) { return CharsetKnown(name); }
 
+std::vector<std::string> ListedEntry::Flags() const {
+    std::vector<std::string> flags;
+    if (Unsafe()) flags.emplace_back("unsafe");
+    if (!Unwritable().empty()) flags.emplace_back("unwritable");
+    if (Info.Truncated) flags.emplace_back("truncated");
+    if (Overlaps) flags.emplace_back("overlaps");
+    if (Dup) flags.emplace_back("dup");
+    return flags;
+}
+
 std::string WhyNotWritten(const ListedEntry& entry) {
-    if (entry.Path.Safety != PathSafety::Safe)
-        return UnsafeMessage(entry.Path.Safety, entry.Info.Number, entry.UnsafeLine, /*countFromOne=*/true);
-    return entry.Unwritable;
+    if (entry.Unsafe())
+        return UnsafeMessage(entry.Path.Safety, entry.Info.Number, entry.Refusal, /*countFromOne=*/true);
+    return entry.Refusal;
 }
 
 std::vector<EntryProblem> NamingProblems(const ListedEntry& entry) {
-    if (entry.Path.Safety != PathSafety::Safe) return {{"unsafe", WhyNotWritten(entry)}};
-    if (!entry.Unwritable.empty()) return {{"unwritable", entry.Unwritable}};
+    if (entry.Unsafe()) return {{"unsafe", WhyNotWritten(entry)}};
+    if (!entry.Unwritable().empty()) return {{"unwritable", entry.Unwritable()}};
     return {};
 }
 
@@ -90,16 +100,10 @@ void ArchiveListing::AddFacts(ListedEntry& listed, Overlaps overlaps) {
     // format's span would let its stream run.
     listed.Info.Packed = Extents().Packed(listed.Info);
     const std::string line = names_ && entry < names_->Count() ? names_->Line(entry) : "";
-    if (listed.Path.Safety != PathSafety::Safe) {
-        listed.Flags.emplace_back("unsafe");
-        listed.UnsafeLine = line;
-    } else if (archive_.Edition() != Edition::EditionMacShareware) {
-        listed.Unwritable = UnwritableMessage(WrittenPath(listed), listed.Converted, entry, line);
-        if (!listed.Unwritable.empty()) listed.Flags.emplace_back("unwritable");
-    }
-    if (listed.Info.Truncated) listed.Flags.emplace_back("truncated");
-    if (overlaps == Overlaps::Find && Extents().OverlapOf(listed.Info).Other != NoEntry)
-        listed.Flags.emplace_back("overlaps");
+    if (listed.Unsafe()) listed.Refusal = line;
+    else if (archive_.Edition() != Edition::EditionMacShareware)
+        listed.Refusal = UnwritableMessage(WrittenPath(listed), listed.Converted, entry, line);
+    listed.Overlaps = overlaps == Overlaps::Find && Extents().OverlapOf(listed.Info).Other != NoEntry;
 }
 
 ListedEntry ArchiveListing::Describe(std::uint32_t entry, Overlaps overlaps) {
@@ -115,18 +119,44 @@ const EntryExtents& ArchiveListing::Extents() {
 
 std::vector<ListedEntry> ArchiveListing::Entries(const Selects& selects, Overlaps overlaps) {
     std::vector<ListedEntry> entries;
-    std::set<std::string> seen;
+    // Every present entry's path, selected or not, as a hash: 16 bytes an entry
+    // where a set of the paths would hold each again.
+    std::vector<std::pair<std::size_t, std::uint32_t>> paths;
+    paths.reserve(archive_.PresentCount());
     const std::uint32_t count = archive_.EntryCount();
     if (!selects) entries.reserve(archive_.PresentCount());
     for (std::uint32_t i = archive_.NextPresent(0); i < count; i = archive_.NextPresent(i + 1)) {
         ListedEntry listed = Named(i);
-        const bool dup = !seen.insert(listed.NameBytes()).second;
+        paths.emplace_back(std::hash<std::string_view>{}(listed.NameBytes()), i);
         if (selects && !selects(i, listed.Name)) continue;
         AddFacts(listed, overlaps);
-        if (dup) listed.Flags.emplace_back("dup");
         entries.push_back(std::move(listed));
     }
+    MarkDuplicates(entries, paths);
     return entries;
+}
+
+// An entry is a dup where an earlier present entry has its path. Entries of one
+// hash are told apart by their paths, made again: they are few but in a hostile table.
+void ArchiveListing::MarkDuplicates(std::vector<ListedEntry>& entries,
+                                    std::vector<std::pair<std::size_t, std::uint32_t>>& paths) {
+    std::sort(paths.begin(), paths.end());
+    auto listed = [&](std::uint32_t number) -> ListedEntry* {
+        auto at = std::lower_bound(entries.begin(), entries.end(), number,
+                                   [](const ListedEntry& entry, std::uint32_t n) { return entry.Info.Number < n; });
+        return at != entries.end() && at->Info.Number == number ? &*at : nullptr;
+    };
+    for (std::size_t group = 0; group < paths.size();) {
+        std::size_t end = group + 1;
+        while (end < paths.size() && paths[end].first == paths[group].first) ++end;
+        // The group is in table order: each path seen before in it is a dup.
+        std::set<std::string> seen;
+        for (std::size_t k = group; end - group > 1 && k < end; ++k) {
+            if (seen.insert(PathOf(paths[k].second).Display).second) continue;
+            if (ListedEntry* entry = listed(paths[k].second)) entry->Dup = true;
+        }
+        group = end;
+    }
 }
 
 }  // namespace quarrow
