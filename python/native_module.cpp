@@ -106,20 +106,25 @@ public:
     // Every present entry, in table order, as an object of `infoType` (the package's
     // VdkInfo) with its fields set by name: no tuple to unpack by position.
     py::list Entries(const py::type& infoType) const {
-        static const py::str number("number"), filename("filename"), filenameBytes("filename_bytes"),
-            fileSize("file_size"), compressSize("compress_size"), method("method"), offset("offset"), flags("flags");
+        static const py::str number("number"), filename("filename"), filenameBytes("_filename_bytes"),
+            fileSize("file_size"), compressSize("compress_size"), method("method"), offset("offset"), flags("_flags");
+        // Values most entries share are one object each.
+        const py::str stored("stored"), lz("lz");
+        const py::tuple noFlags;
         const py::object make = infoType.attr("__new__");
         py::list infos;
         for (const ListedEntry& entry : Open().Entries()) {
             py::object info = make(infoType);
             py::setattr(info, number, py::int_(entry.Info.Number));
             py::setattr(info, filename, Text(entry.Name));
-            py::setattr(info, filenameBytes, py::bytes(entry.NameBytes()));
+            // Unconverted, the name's own bytes are os.fsencode(filename): not held twice.
+            py::setattr(info, filenameBytes, entry.Converted ? py::object(py::bytes(entry.NameBytes())) : py::none());
             py::setattr(info, fileSize, py::int_(entry.Info.Size));
             py::setattr(info, compressSize, py::int_(entry.Info.Packed));  // bounded by its room, as vdk lists it
-            py::setattr(info, method, py::str(std::string(MethodName(entry.Info.Method))));
+            py::setattr(info, method, entry.Info.Method == EntryMethod::Lz ? lz : stored);
             py::setattr(info, offset, py::int_(entry.Info.Offset));
-            py::setattr(info, flags, py::cast(entry.Flags()));
+            const std::vector<std::string> found = entry.Flags();
+            py::setattr(info, flags, found.empty() ? noFlags : py::tuple(py::cast(found)));
             infos.append(std::move(info));
         }
         return infos;

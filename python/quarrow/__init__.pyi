@@ -41,12 +41,14 @@ class Edition(enum.Enum):
 class VdkInfo:
     number: int
     filename: str
-    filename_bytes: bytes
+    @property
+    def filename_bytes(self) -> bytes: ...
     file_size: int
     compress_size: int
     method: Literal["stored", "lz"]
     offset: int
-    flags: list[str]
+    @property
+    def flags(self) -> list[str]: ...
     def is_dir(self) -> bool: ...
 
 @dataclass(frozen=True)

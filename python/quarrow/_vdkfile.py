@@ -5,6 +5,8 @@ import errno
 import io
 import os
 import warnings
+import array
+import bisect
 import dataclasses
 
 from . import _quarrow
@@ -41,15 +43,24 @@ class VdkInfo:
                     "overlaps", "dup" (a path an earlier entry has)
     """
 
-    __slots__ = ("number", "filename", "filename_bytes", "file_size", "compress_size", "method", "offset", "flags")
+    # A table may hold a million entries: what is the same for most of them (no
+    # flags, name bytes that are the name's own) is held once, not in each.
+    __slots__ = ("number", "filename", "_filename_bytes", "file_size", "compress_size", "method", "offset", "_flags")
     number: int
     filename: str
-    filename_bytes: bytes
     file_size: int
     compress_size: int
     method: str
     offset: int
-    flags: list
+
+    @property
+    def filename_bytes(self):
+        own = self._filename_bytes
+        return os.fsencode(self.filename) if own is None else own
+
+    @property
+    def flags(self):
+        return list(self._flags)
 
     def is_dir(self):
         """Always False: every entry is a file (zipfile's API)."""
@@ -186,10 +197,21 @@ class VdkFile:
         else:
             self.name_list = None
         self._infos = self._native.entries(VdkInfo)
-        self._by_number = {info.number: info for info in self._infos}
-        self._by_name = {}
-        for info in self._infos:
-            self._by_name[info.filename] = info  # the later of two at one path, as an extraction leaves them
+        self._numbers = array.array("I", (info.number for info in self._infos))  # in table order
+        self._names = None
+
+    @property
+    def _by_name(self):
+        """Each path's entry (the later of two at one path, as an extraction leaves
+        them), made at the first look-up by name."""
+        if self._names is None:
+            self._names = {info.filename: info for info in self._infos}
+        return self._names
+
+    def _info_numbered(self, number):
+        """The present entry of that number, or None."""
+        at = bisect.bisect_left(self._numbers, number)
+        return self._infos[at] if at < len(self._numbers) and self._numbers[at] == number else None
 
     @staticmethod
     def _list_bytes(names):
@@ -248,14 +270,15 @@ class VdkFile:
 
     def _member(self, member):
         if isinstance(member, VdkInfo):
-            if self._by_number.get(member.number) is not member:
+            if self._info_numbered(member.number) is not member:
                 # Its number may name another entry here, or none.
                 raise ValueError(f"VdkInfo #{member.number} {member.filename!r} is of another archive: pass its "
                                  "filename or number to read this one's")
             return member
         if isinstance(member, int) and not isinstance(member, bool):
-            if member in self._by_number:
-                return self._by_number[member]
+            found = self._info_numbered(member)
+            if found is not None:
+                return found
             # Raises NoEntry in the library's words, with what the table holds; a
             # number past 64 bits is asked as the largest one, and told as given.
             near = max(min(member, 2**63 - 1), -2**63)
@@ -284,7 +307,7 @@ class VdkFile:
             if not isinstance(pattern, str):
                 raise TypeError(f"select() takes patterns as str, not {type(pattern).__name__}")
         numbers, self.unmatched = self._reading().select(list(patterns), exclude, bool(case_sensitive))
-        return [self._by_number[number] for number in numbers]
+        return [self._info_numbered(number) for number in numbers]
 
     def read(self, member):
         """The entry's bytes (member: a name, a VdkInfo or an entry number), exactly
@@ -329,7 +352,7 @@ class VdkFile:
         failures = []
         for number, _, error in self._extract(infos, path, follow_links, keep_going, force, collisions):
             if error is not None:
-                failures.append(ExtractFailure(self._by_number[number], error))
+                failures.append(ExtractFailure(self._info_numbered(number), error))
         return failures
 
     def _extract(self, infos, path, follow_links, keep_going, force, collisions):
