@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake g++ make pkgconf libgtest-dev libgmock-dev libbenchmark-dev time bc clang libclang-rt-14-dev clang-format clang-tidy
           g++-mingw-w64-x86-64-posix wine64 wine64-preloader
           libcli11-dev nlohmann-json3-dev libgcrypt20-dev libgcrypt-mingw-w64-dev
-          lintian mandoc unzip libfuse3-dev fuse3
+          lintian mandoc unzip libfuse3-dev fuse3 pigz squashfuse squashfs-tools
           python3-dev pybind11-dev python3-pytest mypy python3-setuptools python3-build python3-venv python3-pip
           emscripten chromium chromium-driver python3-selenium fonts-dejavu-core)
 
