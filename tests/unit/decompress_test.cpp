@@ -319,3 +319,53 @@ TEST(DecompressCountingOnly, SkipsStarvedPeriodsBelowTheSizeAndLeavesWhatTheFull
 
 }  // namespace
 }  // namespace quarrow
+
+namespace quarrow {
+namespace {
+
+TEST(DecompressPositionsOnly, FollowsTheStreamAsTheFullDecodeDoes) {
+    // Following a stream without its bytes (a check) finds the same consumed count,
+    // the same output position at the watched count, the same use of the incoming
+    // cells and the same control byte and copy word, from any cells, for streams that
+    // end early, run past the input or have unbounded spans.
+    std::mt19937 random(777);
+    for (int round = 0; round < 20000; ++round) {
+        Bytes stream = RandomStream(random);
+        std::uint32_t span;
+        switch (random() % 4) {
+        case 0: span = static_cast<std::uint32_t>(random() % (stream.size() + 8)); break;
+        case 1: span = static_cast<std::uint32_t>(stream.size() + random() % 5); break;
+        case 2: span = static_cast<std::uint32_t>(stream.size() + random() % 3000000); break;
+        default: span = 0x80000000u + random() % 0x7FFFFFFF; break;
+        }
+        const auto size = static_cast<std::uint32_t>(random() % 2 ? random() % 5000 : random() % 4000000);
+        DecodeCells incoming{};
+        if (random() % 2)
+            incoming = {0, static_cast<std::uint8_t>(random()), static_cast<std::uint16_t>(random() & 0xFFF)};
+        const std::uint32_t watch = static_cast<std::uint32_t>(random() % (stream.size() + 40));
+        DecodeCells fullCells = incoming, followedCells = incoming;
+        Decoder decoder;
+        MemorySource fullSource(stream), followedSource(stream);
+        CountingSink full, followed;
+        const DecodeResult made = decoder.Decompress(fullSource, full, span, size, fullCells, watch);
+        const DecodeResult seen = decoder.Decompress(followedSource, followed, span, size, followedCells, watch, true);
+        const std::string context = "round " + std::to_string(round);
+        ASSERT_EQ(followed.Count, full.Count) << context;
+        ASSERT_EQ(seen.Consumed, made.Consumed) << context;
+        ASSERT_EQ(seen.OutputAtWatch, made.OutputAtWatch) << context;
+        ASSERT_EQ(seen.OutputUsedIncomingCells, made.OutputUsedIncomingCells) << context;
+        ASSERT_EQ(seen.CellsSelfDetermined, made.CellsSelfDetermined) << context;
+        ASSERT_EQ(followedCells.ControlByte, fullCells.ControlByte) << context;
+        ASSERT_EQ(followedCells.CopyWord, fullCells.CopyWord) << context;
+        // And where the cells came in empty, the output lands where it does from any.
+        DecodeCells fromNothing{};
+        MemorySource again(stream);
+        CountingSink counted;
+        ASSERT_EQ(decoder.Decompress(again, counted, span, size, fromNothing, watch, true).OutputAtWatch,
+                  made.OutputAtWatch)
+            << context;
+    }
+}
+
+}  // namespace
+}  // namespace quarrow

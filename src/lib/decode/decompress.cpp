@@ -45,6 +45,12 @@ namespace {
 
 using Workspace = Decoder::Workspace;
 
+// With kPositionsOnly, the stream is followed without making its bytes: where each
+// item's output lands, the count of consumed bytes, what of the cells is used are
+// all told by the stream alone (a copy's length is in its word, and a word the
+// stream does not deliver whole has a length of three), so the sink is told only
+// the count and the cells' data byte is left as it came.
+template <bool kPositionsOnly>
 class EntryDecoder {
 public:
     EntryDecoder(ByteSource& source, ByteSink& sink, std::uint32_t span, std::uint32_t unpackedSize, DecodeCells& cells,
@@ -53,12 +59,12 @@ public:
           in_(ws_.input), inEnd_(ws_.input), stillWanted_(std::uint64_t{span} + kGroupInput - 1),
           control_(cells.ControlByte), copyWord_(cells.CopyWord) {
         // Ring slots that this entry has not written read as zero.
-        std::memset(ws_.window, 0, kRingSize);
+        if (!kPositionsOnly) std::memset(ws_.window, 0, kRingSize);
     }
 
     DecodeResult Run() {
         while (KeepDecoding()) {
-            if (windowEnd_ > kCompactAt) Compact();
+            if (!kPositionsOnly && windowEnd_ > kCompactAt) Compact();
             if (Available() < kGroupInput && !inputEnded_) Refill();
             // Near the watched count every group goes carefully, whatever input is left.
             if (NearWatch()) {  // NOLINT(bugprone-branch-clone)
@@ -71,14 +77,18 @@ public:
                 Starve();
             }
         }
-        Flush();
-        // The output may have come out short of the unpacked size: zeros make it up.
-        std::uint64_t written = std::min<std::uint64_t>(flushed_, size_);
-        if (written < size_) sink_.Extend(size_ - written);
+        if (kPositionsOnly) {
+            sink_.Extend(size_);
+        } else {
+            Flush();
+            // The output may have come out short of the unpacked size: zeros make it up.
+            std::uint64_t written = std::min<std::uint64_t>(flushed_, size_);
+            if (written < size_) sink_.Extend(size_ - written);
+        }
 
         cells_.ControlByte = control_;
         cells_.CopyWord = copyWord_;
-        if (Position() != 0) cells_.DataByte = ws_.window[windowEnd_ - 1];
+        if (!kPositionsOnly && Position() != 0) cells_.DataByte = ws_.window[windowEnd_ - 1];
         return {consumed_, outputUsedIncoming_, !usedIncoming_ && ownCopyWord_ && Position() != 0, outputAtWatch_};
     }
 
@@ -107,6 +117,10 @@ private:
         std::size_t position = word & layout::kCopyPositionMask;
         std::size_t length = (word >> layout::kCopyLengthShift) + layout::kShortestCopy;
         copyWord_ = static_cast<std::uint16_t>(position);
+        if (kPositionsOnly) {
+            windowEnd_ += length;
+            return;
+        }
         std::size_t distance = ((windowEnd_ - position - 1) & kRingMask) + 1;
         std::uint8_t* to = ws_.window + windowEnd_;
         const std::uint8_t* from = to - distance;
@@ -142,13 +156,15 @@ private:
         unsigned control = *in_++;
         if (control != 0xFF) ownCopyWord_ = true;
         if (control == 0xFF) {
-            std::memcpy(ws_.window + windowEnd_, in_, 8);
+            if (!kPositionsOnly) std::memcpy(ws_.window + windowEnd_, in_, 8);
             in_ += 8;
             windowEnd_ += 8;
         } else {
             for (int item = 0; item < 8; ++item, control >>= 1) {
                 if (control & 1) {
-                    ws_.window[windowEnd_++] = *in_++;
+                    if (!kPositionsOnly) ws_.window[windowEnd_] = *in_;
+                    ++windowEnd_;
+                    ++in_;
                 } else {
                     Copy(std::uint32_t{in_[0]} | std::uint32_t{in_[1]} << 8);
                     in_ += 2;
@@ -169,8 +185,13 @@ private:
             NoteWatch();
             if (control_ & 1) {
                 if (in_ == inEnd_ && Position() == 0) UseIncoming();
-                std::uint8_t literal = in_ < inEnd_ ? *in_++ : LastProduced();
-                ws_.window[windowEnd_++] = literal;
+                if (kPositionsOnly) {
+                    if (in_ < inEnd_) ++in_;
+                    ++windowEnd_;
+                } else {
+                    std::uint8_t literal = in_ < inEnd_ ? *in_++ : LastProduced();
+                    ws_.window[windowEnd_++] = literal;
+                }
                 consumed_ += 1;
             } else {
                 std::uint32_t word = copyWord_;
@@ -205,6 +226,7 @@ private:
     // the ring repeats itself after a period, whole periods are skipped. A claimed
     // size or span then costs time by the period, not by the byte.
     void Starve() {
+        if (kPositionsOnly) return StarvePositions();
         const bool skipBelowSize = !sink_.NeedsTheBytes();
         while (KeepDecoding() && Position() < size_) {
             const std::uint64_t groupsToSize = (size_ - Position()) / kStarvedGroupOutput;
@@ -219,6 +241,23 @@ private:
 
         Flush();  // nothing from here on reaches the sink
         while (consumed_ < span_) StarvedPeriods(GroupsToSpan(), false);
+    }
+
+    // The same without the bytes: every starved group takes 17 stream bytes and
+    // makes 24 output bytes, so the groups up to the size, then up to the span, are counted.
+    void StarvePositions() {
+        if (KeepDecoding() && Position() < size_) {
+            const std::uint64_t toSize = (size_ - Position() + kStarvedGroupOutput - 1) / kStarvedGroupOutput;
+            StarvedGroups(std::min(GroupsToSpan(), toSize));
+        }
+        if (KeepDecoding()) StarvedGroups(GroupsToSpan());
+    }
+
+    void StarvedGroups(std::uint64_t groups) {
+        if (groups == 0) return;
+        StarvedGroup();  // the first tells what of the cells it uses
+        consumed_ += static_cast<std::uint32_t>((groups - 1) * kGroupInput);
+        windowEnd_ += static_cast<std::size_t>((groups - 1) * kStarvedGroupOutput);
     }
 
     std::uint64_t GroupsToSpan() const { return (std::uint64_t{span_} - consumed_ + kGroupInput - 1) / kGroupInput; }
@@ -303,8 +342,12 @@ Decoder::Decoder() : workspace_(new Workspace) {}
 Decoder::~Decoder() = default;
 
 DecodeResult Decoder::Decompress(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan,
-                                 std::uint32_t unpackedSize, DecodeCells& cells, std::optional<std::uint32_t> watch) {
-    return EntryDecoder(source, sink, inputSpan, unpackedSize, cells, *workspace_, watch ? *watch : kNoWatch).Run();
+                                 std::uint32_t unpackedSize, DecodeCells& cells, std::optional<std::uint32_t> watch,
+                                 bool positionsOnly) {
+    const std::uint64_t watched = watch ? *watch : kNoWatch;
+    if (positionsOnly)
+        return EntryDecoder<true>(source, sink, inputSpan, unpackedSize, cells, *workspace_, watched).Run();
+    return EntryDecoder<false>(source, sink, inputSpan, unpackedSize, cells, *workspace_, watched).Run();
 }
 
 std::uint32_t DecompressEntry(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan, std::uint32_t unpackedSize,

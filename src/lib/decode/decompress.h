@@ -46,9 +46,13 @@ public:
     // `sink`, which receives exactly `unpackedSize` bytes. Output beyond that size is
     // produced, for the cells' sake, but never written. With a `watch`, notes the
     // output position where the consumed count reaches it (where an entry's own
-    // stream bytes end, to check that it ends there).
+    // stream bytes end, to check that it ends there). With `positionsOnly` the
+    // stream is followed without making its bytes: the sink is told their count
+    // alone, the result is the same, and of the cells left behind the data byte is
+    // not this entry's (they must not serve a decode that makes bytes).
     DecodeResult Decompress(ByteSource& source, ByteSink& sink, std::uint32_t inputSpan, std::uint32_t unpackedSize,
-                            DecodeCells& cells, std::optional<std::uint32_t> watch = std::nullopt);
+                            DecodeCells& cells, std::optional<std::uint32_t> watch = std::nullopt,
+                            bool positionsOnly = false);
 
     struct Workspace;
 

@@ -49,11 +49,11 @@ struct EntryReader::State {
     }
 
     DecodeResult Decode(std::uint32_t entry, const PcEntry& pc, DecodeCells& cells, ByteSink* sink,
-                        std::optional<std::uint32_t> watch = std::nullopt) {
+                        std::optional<std::uint32_t> watch = std::nullopt, bool positionsOnly = false) {
         ArchiveRangeSource source(archive.Source(), pc.dataStart);
         CountingSink discard;
         return decoder.Decompress(source, sink ? *sink : discard, table.InputSpan(entry), pc.header.unpackedSize, cells,
-                                  watch);
+                                  watch, positionsOnly);
     }
 
     void CellsBefore(std::uint32_t entry, DecodeCells& cells);
@@ -180,6 +180,13 @@ std::uint64_t EntryReader::ReadWatched(std::uint32_t entry, ByteSink& sink, std:
 
     bool exact = known != state.cellsBefore.end();
     DecodeCells cells = exact ? known->second : DecodeCells{};
+    if (!sink.NeedsTheBytes()) {
+        // Where the output lands does not depend on the cells: the stream is followed
+        // without its bytes, and what it leaves of the cells is kept nowhere.
+        const DecodeResult followed = state.Decode(entry, pc, cells, &sink, watch, /*positionsOnly=*/true);
+        if (state.piecesBefore == entry) state.piecesBefore = state.After(entry);
+        return followed.OutputAtWatch;
+    }
     const std::uint32_t span = state.table.InputSpan(entry);
     if (!exact && pc.dataStart + span + kLongestGroup > archiveSize) {
         // The stream may run out, and the cells then supply bytes. Whether the output
