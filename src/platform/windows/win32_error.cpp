@@ -37,7 +37,7 @@ int ErrnoOfWin32(unsigned long code) {
     case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return ENOMEM;
-    default: return EIO;
+    default: return 0;  // none that stands for it: the failure carries no number
     }
 }
 
