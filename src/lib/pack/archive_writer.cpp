@@ -83,20 +83,34 @@ public:
         if (!options_.Compress) RefuseWhatCannotFit(headSize);
         out.Seek(headSize);
         position_ = headSize;
-        // A few entries ahead per thread keep every thread busy while the writer
-        // waits for a long one, and bound the memory held.
+        // A few runs ahead per thread keep every thread busy while the writer waits
+        // for a long one, and bound the memory held. Small entries go in runs, so
+        // that handing them out does not cost more than encoding them.
         const std::size_t ahead = 2 * std::size_t{std::max(1u, options_.Threads)};
         auto report = [&] {
             StopIfAsked();
             if (options_.Progress) options_.Progress(summary_.UnpackedBytes, written_);
         };
-        InOrder<EntryBytes>(
-            entries_.size(), options_.Threads, ahead, [&](std::size_t i) { return Prepare(i); },
-            [&](std::size_t i, EntryBytes& bytes) {
-                StopIfAsked();
-                WriteEntry(out, i, bytes);
-                ++written_;
-                report();
+        const std::vector<std::size_t> runs = Runs();
+        InOrder<RunBytes>(
+            runs.size() - 1, options_.Threads, ahead,
+            [&](std::size_t run) {
+                RunBytes prepared;
+                try {
+                    for (std::size_t i = runs[run]; i < runs[run + 1]; ++i) prepared.entries.push_back(Prepare(i));
+                } catch (...) {
+                    prepared.failure = std::current_exception();  // raised once the entries before it are written
+                }
+                return prepared;
+            },
+            [&](std::size_t run, RunBytes& prepared) {
+                for (std::size_t k = 0; k < prepared.entries.size(); ++k) {
+                    StopIfAsked();
+                    WriteEntry(out, runs[run] + k, prepared.entries[k]);
+                    ++written_;
+                    report();
+                }
+                if (prepared.failure) std::rethrow_exception(prepared.failure);
             },
             report);
         out.Seek(0);
@@ -119,6 +133,34 @@ private:
         std::optional<BaseArchive::Bytes> copied;  // or the base archive's bytes
         std::unique_ptr<TemporaryFile> decoded;    // a base entry decoded to be packed again
     };
+
+    struct RunBytes {
+        std::vector<EntryBytes> entries;  // the run's first entries, in order
+        std::exception_ptr failure;       // what preparing the next one raised
+    };
+
+    // Where each run of entries starts (and, last, the count): up to kRunEntries
+    // entries of up to kRunBytes of files together; a larger file is a run of its own.
+    std::vector<std::size_t> Runs() const {
+        constexpr std::size_t kRunEntries = 64;
+        constexpr std::uint64_t kRunBytes = std::uint64_t{1} << 20;
+        std::vector<std::size_t> starts;
+        std::uint64_t bytes = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            std::error_code error;
+            std::uint64_t size = entries_[i].Present && !entries_[i].Source.empty()
+                                     ? std::filesystem::file_size(entries_[i].Source, error)
+                                     : 0;
+            if (error) size = 0;
+            if (starts.empty() || bytes + size > kRunBytes || i - starts.back() >= kRunEntries) {
+                starts.push_back(i);
+                bytes = 0;
+            }
+            bytes += size;
+        }
+        starts.push_back(entries_.size());
+        return starts;
+    }
 
     // Runs on any thread: reads only the entry's own file (a window at a time) or
     // its base entry.
