@@ -220,6 +220,30 @@ ExtractOutcome EntryWriter::Commit(Prepared& prepared, const ExtractItem& item) 
     return outcome;
 }
 
+namespace {
+
+constexpr std::size_t kRunEntries = 16;
+
+// Where each run of entries to write starts (and, last, the count): up to
+// kRunEntries entries of up to 1 MiB together; a larger entry is a run of its own.
+std::vector<std::size_t> ExtractionRuns(const std::vector<const ExtractItem*>& writes) {
+    constexpr std::uint64_t kRunBytes = std::uint64_t{1} << 20;
+    std::vector<std::size_t> starts;
+    std::uint64_t bytes = 0;
+    for (std::size_t k = 0; k < writes.size(); ++k) {
+        const std::uint64_t size = writes[k]->Entry->Info.Size;
+        if (starts.empty() || bytes + size > kRunBytes || k - starts.back() >= kRunEntries) {
+            starts.push_back(k);
+            bytes = 0;
+        }
+        bytes += size;
+    }
+    starts.push_back(writes.size());
+    return starts;
+}
+
+}  // namespace
+
 int RunExtraction(OpenedArchive& archive, const ExtractionPlan& plan, const std::string& folderPath,
                   const ExtractOptions& options,
                   const std::function<void(const ExtractItem&, const ExtractOutcome&)>& tell,
@@ -247,27 +271,38 @@ int RunExtraction(OpenedArchive& archive, const ExtractionPlan& plan, const std:
         ReaderPool::Borrowed reader = archive.Readers().Borrow();
         return writer.Prepare(*reader, item);
     };
+    // Small entries are handed out in runs, so that handing them out does not cost
+    // more than writing them. A prepared file stays open until its turn: the runs
+    // ahead are bounded so that their files are at most 512.
+    const std::vector<std::size_t> runs = ExtractionRuns(writes);
+    const std::size_t ahead = std::clamp<std::size_t>(2 * std::size_t{threads}, 2, 512 / kRunEntries);
     // Raised once an outcome ends the run.
     struct EndOfRun {};
     try {
-        InOrder<Result>(
-            writes.size(), threads, 2 * std::size_t{threads},
-            [&](std::size_t k) {
-                Result result;
-                if (threads > 1 && writes[k]->Target.AfterEarlier) result.InTurn = true;
-                else result.Prepared = prepare(*writes[k]);
-                return result;
+        InOrder<std::vector<Result>>(
+            runs.size() - 1, threads, ahead,
+            [&](std::size_t run) {
+                std::vector<Result> results(runs[run + 1] - runs[run]);
+                for (std::size_t k = runs[run]; k < runs[run + 1]; ++k) {
+                    Result& result = results[k - runs[run]];
+                    if (threads > 1 && writes[k]->Target.AfterEarlier) result.InTurn = true;
+                    else result.Prepared = prepare(*writes[k]);
+                }
+                return results;
             },
-            [&](std::size_t k, Result& result) {
-                if (result.InTurn) result.Prepared = prepare(*writes[k]);
-                ++done;
-                if (progress) progress(bytes.load(), done);
-                const ExtractOutcome outcome = writer.Commit(result.Prepared, *writes[k]);
-                status = std::max(status, outcome.Status);
-                tell(*writes[k], outcome);
-                if (outcome.What == ExtractOutcome::Result::Stopped) {
-                    writer.EndAll();  // files still being written are abandoned
-                    throw EndOfRun{};
+            [&](std::size_t run, std::vector<Result>& results) {
+                for (std::size_t k = runs[run]; k < runs[run + 1]; ++k) {
+                    Result& result = results[k - runs[run]];
+                    if (result.InTurn) result.Prepared = prepare(*writes[k]);
+                    ++done;
+                    if (progress) progress(bytes.load(), done);
+                    const ExtractOutcome outcome = writer.Commit(result.Prepared, *writes[k]);
+                    status = std::max(status, outcome.Status);
+                    tell(*writes[k], outcome);
+                    if (outcome.What == ExtractOutcome::Result::Stopped) {
+                        writer.EndAll();  // files still being written are abandoned
+                        throw EndOfRun{};
+                    }
                 }
             },
             [&] {
