@@ -285,7 +285,9 @@ int RunExtraction(OpenedArchive& archive, const ExtractionPlan& plan, const std:
                 std::vector<Result> results(runs[run + 1] - runs[run]);
                 for (std::size_t k = runs[run]; k < runs[run + 1]; ++k) {
                     Result& result = results[k - runs[run]];
-                    if (threads > 1 && writes[k]->Target.AfterEarlier) result.InTurn = true;
+                    // One that depends on an earlier entry's file waits for it, on one
+                    // thread too: a run is prepared before any of it is written.
+                    if (writes[k]->Target.AfterEarlier) result.InTurn = true;
                     else result.Prepared = prepare(*writes[k]);
                 }
                 return results;
