@@ -25,3 +25,18 @@ best() { # command...: the best wall seconds of five runs (bash's clock: no proc
   done
   echo "$best"
 }
+
+fresh_best() { # command with OUT among its words...: the best of five runs, each writing a
+  # folder of its own in place of OUT, made fresh (the last run's files removed
+  # and written out) before the clock starts: removing 500 MB is not the command's time.
+  local best="" start end t k word args
+  for k in 1 2 3 4 5; do
+    rm -rf "out.$k"; sync
+    args=(); for word in "$@"; do args+=("${word//OUT/out.$k}"); done
+    start=$EPOCHREALTIME; "${args[@]}" >/dev/null 2>&1; end=$EPOCHREALTIME
+    t=$(echo "$end - $start" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+    rm -rf "out.$k"
+  done
+  echo "$best"
+}

@@ -22,6 +22,14 @@ row() { # figure time peer peer_time ratio goal met
 }
 ratio() { echo "$1 / $2" | bc -l | xargs printf '%.2f'; }
 meets() { [ "$(echo "$1" | bc -l)" = 1 ] && echo yes || echo NO; }
+# Sets met for figure $1 at $n threads taking $2 s: never slower than on fewer
+# threads (within 5%), and at all threads at least $3 times as fast as on one.
+judge() {
+  [ "$n" = 1 ] && one[$1]=$2
+  met=$(meets "$2 <= ${prev[$1]:-$2} * 1.05")
+  if [ "$n" = "$all" ] && [ "$met" = yes ]; then met=$(meets "${one[$1]} / $2 >= $3"); fi
+  prev[$1]=$2
+}
 
 # The files of both archives, and their tars for the peers.
 [ -d files ] || { "$quarrow" mixed.vdk </dev/null >/dev/null; mv mixed files; }
@@ -38,30 +46,22 @@ for set in mixed small; do
   if [ $set = mixed ]; then archive=mixed.vdk list=Retail.txt folder=files tarball=files.tar
   else archive=small.vdk list=small-list.txt folder=small-files tarball=small.tar; fi
   "$vdk" test -q "$archive" -n "$list" >/dev/null  # warm the page cache
-  declare -A one=()
+  declare -A one=() prev=()
   for n in "${counts[@]}"; do
     t=$(best "$vdk" test -q --threads "$n" "$archive" -n "$list")
     p=$(best pigz -t -p "$n" "$tarball.gz")
-    [ "$n" = 1 ] && one[test]=$t
-    goal="speed-up >= 5x at $all"; met=$(meets "$t <= ${one[test]} * 1.05")
-    [ "$n" = "$all" ] && met=$(meets "${one[test]} / $t >= 5")
+    goal="speed-up >= 5x at $all"; judge test "$t" 5
     row "$set: vdk test, $n threads" "$t" "pigz -t -p $n" "$(printf '%.3f' "$p")" "$(ratio "$t" "$p")" "$goal" "$met"
 
-    extract() { rm -rf out; "$vdk" extract -q "$archive" -n "$list" -o out --threads "$n"; }
-    t=$(best extract)
-    untar() { rm -rf out; mkdir out; tar -xf "$tarball" -C out; }
-    p=$(best untar)
-    [ "$n" = 1 ] && one[extract]=$t
-    goal="speed-up >= 2.5x at $all"; met=$(meets "$t <= ${one[extract]} * 1.05")
-    [ "$n" = "$all" ] && met=$(meets "${one[extract]} / $t >= 2.5")
+    t=$(fresh_best "$vdk" extract -q "$archive" -n "$list" -o OUT --threads "$n")
+    p=$(fresh_best sh -c "mkdir OUT && tar -xf '$tarball' -C OUT")
+    goal="speed-up >= 2.5x at $all"; judge extract "$t" 2.5
     row "$set: vdk extract, $n threads" "$t" "tar -x" "$(printf '%.3f' "$p")" "$(ratio "$t" "$p")" "$goal" "$met"
 
     for level in fast fastest; do
       t=$(best "$vdk" pack -q -e pc-retail -i "$folder" -l "$list" -o packed.vdk --level $level --threads "$n")
       p=$(best sh -c "pigz -1 -p $n -c '$tarball' > /dev/null")
-      [ "$n" = 1 ] && one[$level]=$t
-      goal="speed-up >= 5x at $all"; met=$(meets "$t <= ${one[$level]} * 1.05")
-      [ "$n" = "$all" ] && met=$(meets "${one[$level]} / $t >= 5")
+      goal="speed-up >= 5x at $all"; judge "$level" "$t" 5
       row "$set: vdk pack $level, $n threads" "$t" "pigz -1 -p $n" "$(printf '%.3f' "$p")" "$(ratio "$t" "$p")" \
         "$goal" "$met"
     done
@@ -101,11 +101,9 @@ if [ -e /dev/fuse ] && command -v squashfuse >/dev/null; then
   row "mixed: first read through mount" "$t" "squashfuse" "$(printf '%.3f' "$p")" "$(ratio "$t" "$p")" \
     "<= 0.25x squashfuse" "$(meets "$t <= $p * 0.25")"
   "$vdk" mount -q mixed.vdk mnt-now
-  copy_out() { rm -rf out; cp -r mnt-now out; }
-  t=$(best copy_out)
+  t=$(fresh_best cp -r mnt-now OUT)
   "$vdk" unmount mnt-now
-  extract() { rm -rf out; "$vdk" extract -q mixed.vdk -o out; }
-  p=$(best extract)
+  p=$(fresh_best "$vdk" extract -q mixed.vdk -o OUT)
   row "mixed: cp -r out of the mount" "$t" "vdk extract" "$(printf '%.3f' "$p")" "$(ratio "$t" "$p")" \
     "<= 2x vdk extract" "$(meets "$t <= $p * 2")"
   rm -rf out mnt-now mnt squash

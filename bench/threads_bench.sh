@@ -13,7 +13,7 @@ counts=(1 2 4)
 [ "$all" -gt 4 ] && counts+=("$all")
 
 [ -d files ] || { "$quarrow" mixed.vdk </dev/null >/dev/null; mv mixed files; }
-vdk_extract() { rm -rf out; "$vdk" extract -q mixed.vdk -o out "$@"; }
+
 vdk_pack() { "$vdk" pack -q -e pc-retail -i files -l Retail.txt -o packed.vdk --level fast "$@"; }
 
 "$vdk" test -q mixed.vdk >/dev/null  # warm the page cache
@@ -25,7 +25,7 @@ for command in test extract pack; do
   for n in "${counts[@]}"; do
     case $command in
       test) t=$(best "$vdk" test -q --threads "$n" mixed.vdk) ;;
-      extract) t=$(best vdk_extract --threads "$n") ;;
+      extract) t=$(fresh_best "$vdk" extract -q mixed.vdk -o OUT --threads "$n") ;;
       pack) t=$(best vdk_pack --threads "$n") ;;
     esac
     printf ' %8.3f' "$t"
