@@ -225,14 +225,14 @@ namespace {
 constexpr std::size_t kRunEntries = 16;
 
 // Where each run of entries to write starts (and, last, the count): up to
-// kRunEntries entries of up to 1 MiB together; a larger entry is a run of its own.
-std::vector<std::size_t> ExtractionRuns(const std::vector<const ExtractItem*>& writes) {
+// `most` entries of up to 1 MiB together; a larger entry is a run of its own.
+std::vector<std::size_t> ExtractionRuns(const std::vector<const ExtractItem*>& writes, std::size_t most) {
     constexpr std::uint64_t kRunBytes = std::uint64_t{1} << 20;
     std::vector<std::size_t> starts;
     std::uint64_t bytes = 0;
     for (std::size_t k = 0; k < writes.size(); ++k) {
         const std::uint64_t size = writes[k]->Entry->Info.Size;
-        if (starts.empty() || bytes + size > kRunBytes || k - starts.back() >= kRunEntries) {
+        if (starts.empty() || bytes + size > kRunBytes || k - starts.back() >= most) {
             starts.push_back(k);
             bytes = 0;
         }
@@ -274,7 +274,8 @@ int RunExtraction(OpenedArchive& archive, const ExtractionPlan& plan, const std:
     // Small entries are handed out in runs, so that handing them out does not cost
     // more than writing them. A prepared file stays open until its turn: the runs
     // ahead are bounded so that their files are at most 512.
-    const std::vector<std::size_t> runs = ExtractionRuns(writes);
+    // One thread hands nothing out: each entry is written as soon as it is made.
+    const std::vector<std::size_t> runs = ExtractionRuns(writes, threads > 1 ? kRunEntries : 1);
     const std::size_t ahead = std::clamp<std::size_t>(2 * std::size_t{threads}, 2, 512 / kRunEntries);
     // Raised once an outcome ends the run.
     struct EndOfRun {};

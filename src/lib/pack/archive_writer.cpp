@@ -140,9 +140,10 @@ private:
     };
 
     // Where each run of entries starts (and, last, the count): up to kRunEntries
-    // entries of up to kRunBytes of files together; a larger file is a run of its own.
+    // entries of up to kRunBytes of files together; a larger file is a run of its
+    // own. One thread hands nothing out: each entry is written as soon as it is encoded.
     std::vector<std::size_t> Runs() const {
-        constexpr std::size_t kRunEntries = 64;
+        const std::size_t kRunEntries = options_.Threads > 1 ? 64 : 1;
         constexpr std::uint64_t kRunBytes = std::uint64_t{1} << 20;
         std::vector<std::size_t> starts;
         std::uint64_t bytes = 0;

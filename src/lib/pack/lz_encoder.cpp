@@ -226,7 +226,9 @@ std::size_t EncoderWindowBytes(CompressionLevel level) {
     return kParseBlock + kReach + kLookahead;
 }
 
-bool EncodeWithin(InputWindow& input, CompressionLevel level, std::size_t limit, ByteSink& out) {
+// The encoders' loops are inlined here: aligned to a cache line, their speed does
+// not move by a few percent with the size of unrelated code before them.
+[[gnu::aligned(64)]] bool EncodeWithin(InputWindow& input, CompressionLevel level, std::size_t limit, ByteSink& out) {
     GroupWriter writer(out, limit);
     switch (level) {
     case CompressionLevel::Fastest: EncodeGreedy<encoding::LatestFinder>(input, writer); break;
