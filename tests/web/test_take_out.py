@@ -94,12 +94,17 @@ def test_stop_leaves_no_file_half_written(page, tmp_path):
     archive, names = packed(tmp_path, files)
     open_in(page, archive, names)
     page.private_folder("stopped")
+    # Stopped as soon as bytes flow, by the page itself: the worker reads two entries
+    # ahead of the page, so a stop from the test's side, a round trip later, may find
+    # every entry's bytes already there on a fast machine.
+    page.driver.execute_script("""
+        const progress = document.getElementById('progress');
+        new MutationObserver((_, observer) => {
+            if (progress.hidden || !(progress.value > 0)) return;
+            observer.disconnect();
+            document.getElementById('stop').click();
+        }).observe(progress, {attributes: true});""")
     page.driver.find_element(By.ID, "extract").click()
-    # Stopped as soon as bytes flow: the worker reads two entries ahead of the page,
-    # so a stop later than that may find every entry's bytes already there.
-    page.wait_for(lambda: page.driver.execute_script(
-        "const p = document.getElementById('progress'); return !p.hidden && p.value > 0;"))
-    page.driver.find_element(By.ID, "stop").click()
     page.wait_for_status(lambda text: text == "Stopped.")
     left = page.private_tree("stopped", digests=True)
     assert len(left) < len(files)
