@@ -158,7 +158,7 @@ std::size_t EntryStream::ReadWhole(char* into, std::size_t n) {
     }
     if (position_ >= whole_->size()) return 0;
     const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(n, whole_->size() - position_));
-    std::memcpy(into, whole_->data() + position_, take);
+    std::copy_n(whole_->data() + position_, take, into);
     position_ += take;
     return take;
 }
