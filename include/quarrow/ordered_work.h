@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -118,6 +119,26 @@ void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work
 template <class Result, class Work, class Use>
 void InOrder(std::size_t count, unsigned threads, std::size_t ahead, Work&& work, Use&& use) {
     InOrder<Result>(count, threads, ahead, std::forward<Work>(work), std::forward<Use>(use), [] {});
+}
+
+// Where each run of items starts, and last `count`: up to `most` items of up to
+// `bytes` together (sizeOf(i) each), an item larger than that a run of its own.
+// Handing an item to a thread costs a wake-up, more than the work of a small one:
+// InOrder over runs keeps that cost to one a run.
+template <class SizeOf>
+std::vector<std::size_t> RunStarts(std::size_t count, std::size_t most, std::uint64_t bytes, SizeOf&& sizeOf) {
+    std::vector<std::size_t> starts;
+    std::uint64_t held = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t size = sizeOf(i);
+        if (starts.empty() || held + size > bytes || i - starts.back() >= most) {
+            starts.push_back(i);
+            held = 0;
+        }
+        held += size;
+    }
+    starts.push_back(count);
+    return starts;
 }
 
 }  // namespace quarrow

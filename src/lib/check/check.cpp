@@ -33,21 +33,10 @@ void CheckEntries(OpenedArchive& archive, const std::vector<ListedEntry>& entrie
     auto report = [&] {
         if (progress) progress(bytes.load(), done);
     };
-    // Entries are handed out in runs of about a mebibyte: each hand-over between
-    // threads costs a wake-up, more than checking a small entry does, and a long
-    // entry is a run of its own, so that it holds up no other.
-    constexpr std::uint64_t kRunBytes = std::uint64_t{1} << 20;
-    constexpr std::size_t kRunEntries = 256;
-    std::vector<std::size_t> runStarts;
-    std::uint64_t runBytes = kRunBytes;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (runBytes >= kRunBytes || k - runStarts.back() >= kRunEntries) {
-            runStarts.push_back(k);
-            runBytes = 0;
-        }
-        runBytes += entries[k].Info.Size;
-    }
-    runStarts.push_back(entries.size());
+    // Entries are handed out in runs of about a mebibyte; a long entry is a run of
+    // its own, so that it holds up no other.
+    const std::vector<std::size_t> runStarts =
+        RunStarts(entries.size(), 256, std::uint64_t{1} << 20, [&](std::size_t k) { return entries[k].Info.Size; });
     using Run = std::vector<std::vector<EntryProblem>>;
     InOrder<Run>(
         runStarts.size() - 1, threads, 2 * std::size_t{threads},

@@ -224,24 +224,6 @@ namespace {
 
 constexpr std::size_t kRunEntries = 16;
 
-// Where each run of entries to write starts (and, last, the count): up to
-// `most` entries of up to 1 MiB together; a larger entry is a run of its own.
-std::vector<std::size_t> ExtractionRuns(const std::vector<const ExtractItem*>& writes, std::size_t most) {
-    constexpr std::uint64_t kRunBytes = std::uint64_t{1} << 20;
-    std::vector<std::size_t> starts;
-    std::uint64_t bytes = 0;
-    for (std::size_t k = 0; k < writes.size(); ++k) {
-        const std::uint64_t size = writes[k]->Entry->Info.Size;
-        if (starts.empty() || bytes + size > kRunBytes || k - starts.back() >= most) {
-            starts.push_back(k);
-            bytes = 0;
-        }
-        bytes += size;
-    }
-    starts.push_back(writes.size());
-    return starts;
-}
-
 }  // namespace
 
 int RunExtraction(OpenedArchive& archive, const ExtractionPlan& plan, const std::string& folderPath,
@@ -275,7 +257,9 @@ int RunExtraction(OpenedArchive& archive, const ExtractionPlan& plan, const std:
     // more than writing them. A prepared file stays open until its turn: the runs
     // ahead are bounded so that their files are at most 512.
     // One thread hands nothing out: each entry is written as soon as it is made.
-    const std::vector<std::size_t> runs = ExtractionRuns(writes, threads > 1 ? kRunEntries : 1);
+    const std::vector<std::size_t> runs =
+        RunStarts(writes.size(), threads > 1 ? kRunEntries : 1, std::uint64_t{1} << 20,
+                  [&](std::size_t k) { return writes[k]->Entry->Info.Size; });
     const std::size_t ahead = std::clamp<std::size_t>(2 * std::size_t{threads}, 2, 512 / kRunEntries);
     // Raised once an outcome ends the run.
     struct EndOfRun {};

@@ -139,28 +139,16 @@ private:
         std::exception_ptr failure;       // what preparing the next one raised
     };
 
-    // Where each run of entries starts (and, last, the count): up to kRunEntries
-    // entries of up to kRunBytes of files together; a larger file is a run of its
-    // own. One thread hands nothing out: each entry is written as soon as it is encoded.
+    // Where each run of entries starts: up to 64 entries of up to 1 MiB of files.
+    // One thread hands nothing out: each entry is written as soon as it is encoded.
     std::vector<std::size_t> Runs() const {
-        const std::size_t kRunEntries = options_.Threads > 1 ? 64 : 1;
-        constexpr std::uint64_t kRunBytes = std::uint64_t{1} << 20;
-        std::vector<std::size_t> starts;
-        std::uint64_t bytes = 0;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
+        return RunStarts(entries_.size(), options_.Threads > 1 ? 64 : 1, std::uint64_t{1} << 20, [&](std::size_t i) {
             std::error_code error;
-            std::uint64_t size = entries_[i].Present && !entries_[i].Source.empty()
-                                     ? std::filesystem::file_size(entries_[i].Source, error)
-                                     : 0;
-            if (error) size = 0;
-            if (starts.empty() || bytes + size > kRunBytes || i - starts.back() >= kRunEntries) {
-                starts.push_back(i);
-                bytes = 0;
-            }
-            bytes += size;
-        }
-        starts.push_back(entries_.size());
-        return starts;
+            const PlannedEntry& entry = entries_[i];
+            const std::uint64_t size =
+                entry.Present && !entry.Source.empty() ? std::filesystem::file_size(entry.Source, error) : 0;
+            return error ? 0 : size;
+        });
     }
 
     // Runs on any thread: reads only the entry's own file (a window at a time) or
