@@ -40,3 +40,10 @@ fresh_best() { # command with OUT among its words...: the best of five runs, eac
   done
   echo "$best"
 }
+
+# The thread counts a benchmark measures: 1, 2, 4 and all of them; and the Python
+# module built, for the benchmarks that read through it.
+all=$(nproc)
+counts=(1 2 4)
+[ "$all" -gt 4 ] && counts+=("$all")
+build_module() { (cd "$root" && cmake --build --preset default --target _quarrow >/dev/null 2>&1) || true; }

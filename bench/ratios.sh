@@ -10,10 +10,7 @@
 #   bench/ratios.sh [WORK_FOLDER]
 set -euo pipefail
 source "$(dirname "$0")/mixed_archive.sh" "$@"
-(cd "$root" && cmake --build --preset default --target _quarrow >/dev/null 2>&1) || true
-all=$(nproc)
-counts=(1 2 4)
-[ "$all" -gt 4 ] && counts+=("$all")
+build_module
 small_entries=${QUARROW_BENCH_SMALL_ENTRIES:-20000}
 
 printf '%-34s %8s  %-22s %8s %7s  %-18s %s\n' figure time peer "peer" ratio goal met

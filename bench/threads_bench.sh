@@ -7,10 +7,7 @@
 #   bench/threads_bench.sh [WORK_FOLDER]
 set -euo pipefail
 source "$(dirname "$0")/mixed_archive.sh" "$@"
-(cd "$root" && cmake --build --preset default --target _quarrow >/dev/null 2>&1) || true
-all=$(nproc)
-counts=(1 2 4)
-[ "$all" -gt 4 ] && counts+=("$all")
+build_module
 
 [ -d files ] || { "$quarrow" mixed.vdk </dev/null >/dev/null; mv mixed files; }
 

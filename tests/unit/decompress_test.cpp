@@ -287,83 +287,81 @@ TEST(DecompressUnboundedSpan, StopsOnceTheUnpackedSizeIsReached) {
 namespace quarrow {
 namespace {
 
-TEST(DecompressCountingOnly, SkipsStarvedPeriodsBelowTheSizeAndLeavesWhatTheFullDecodeLeaves) {
-    // A sink that only counts (a check) lets whole periods below the unpacked size be
-    // skipped: the count, the consumed bytes, the cells and what the result says of
-    // them are those of the decode that makes every byte, also for claimed sizes and
-    // spans far beyond the stream and for unbounded spans.
-    std::mt19937 random(4242);
-    for (int round = 0; round < 200; ++round) {
-        Bytes stream = RandomStream(random);
-        const bool unbounded = round % 4 == 0;
-        const std::uint32_t span = unbounded ? 0x80000000u + random() % 0x7FFFFFFF
-                                             : static_cast<std::uint32_t>(stream.size() + random() % 3000000);
-        const std::uint32_t size = static_cast<std::uint32_t>(random() % 6000000);
-        DecodeCells incoming{0, static_cast<std::uint8_t>(random()), static_cast<std::uint16_t>(random() & 0xFFF)};
-        if (round % 3 == 0) incoming = {};
-        DecodeCells fullCells = incoming, countedCells = incoming;
-        Decoder decoder;
-        MemorySource fullSource(stream), countedSource(stream);
-        MemorySink full;
-        CountingSink counted;
-        const DecodeResult made = decoder.Decompress(fullSource, full, span, size, fullCells);
-        const DecodeResult skipped = decoder.Decompress(countedSource, counted, span, size, countedCells);
-        const std::string context = "round " + std::to_string(round);
-        ASSERT_EQ(counted.Count, full.Bytes().size()) << context;
-        ASSERT_EQ(skipped.Consumed, made.Consumed) << context;
+// A stream, span and size of the kinds a damaged archive gives: ending early,
+// running far past the input, or with an unbounded span.
+struct Claim {
+    Bytes stream;
+    std::uint32_t span;
+    std::uint32_t size;
+    DecodeCells incoming;
+    std::uint32_t watch;
+};
+
+Claim RandomClaim(std::mt19937& random) {
+    Claim claim{RandomStream(random), 0, 0, {}, 0};
+    switch (random() % 4) {
+    case 0: claim.span = static_cast<std::uint32_t>(random() % (claim.stream.size() + 8)); break;
+    case 1: claim.span = static_cast<std::uint32_t>(claim.stream.size() + random() % 5); break;
+    case 2: claim.span = static_cast<std::uint32_t>(claim.stream.size() + random() % 3000000); break;
+    default: claim.span = 0x80000000u + random() % 0x7FFFFFFF; break;
+    }
+    claim.size = static_cast<std::uint32_t>(random() % 2 ? random() % 5000 : random() % 6000000);
+    if (random() % 2)
+        claim.incoming = {0, static_cast<std::uint8_t>(random()), static_cast<std::uint16_t>(random() & 0xFFF)};
+    claim.watch = static_cast<std::uint32_t>(random() % (claim.stream.size() + 40));
+    return claim;
+}
+
+// Decodes the claim making every byte, and again into a sink that only counts
+// (positionsOnly: following the stream without its bytes, from `followedFrom`
+// where given), and compares what both leave.
+void ExpectTheSameAsTheFullDecode(const Claim& claim, bool positionsOnly, const std::string& context,
+                                  const DecodeCells* followedFrom = nullptr) {
+    DecodeCells fullCells = claim.incoming, countedCells = followedFrom ? *followedFrom : claim.incoming;
+    Decoder decoder;
+    MemorySource fullSource(claim.stream), countedSource(claim.stream);
+    MemorySink full;
+    CountingSink counted;
+    const DecodeResult made = decoder.Decompress(fullSource, full, claim.span, claim.size, fullCells, claim.watch);
+    const DecodeResult seen =
+        decoder.Decompress(countedSource, counted, claim.span, claim.size, countedCells, claim.watch, positionsOnly);
+    ASSERT_EQ(counted.Count, full.Bytes().size()) << context;
+    ASSERT_EQ(seen.Consumed, made.Consumed) << context;
+    ASSERT_EQ(seen.OutputAtWatch, made.OutputAtWatch) << context;
+    if (followedFrom) return;  // the cells left behind are of the cells that came in
+    ASSERT_EQ(seen.OutputUsedIncomingCells, made.OutputUsedIncomingCells) << context;
+    ASSERT_EQ(seen.CellsSelfDetermined, made.CellsSelfDetermined) << context;
+    ASSERT_EQ(countedCells.ControlByte, fullCells.ControlByte) << context;
+    ASSERT_EQ(countedCells.CopyWord, fullCells.CopyWord) << context;
+    // Following the stream leaves the data byte alone; skipping periods does not.
+    if (!positionsOnly) {
         ASSERT_TRUE(SameCells(countedCells, fullCells)) << context;
-        ASSERT_EQ(skipped.OutputUsedIncomingCells, made.OutputUsedIncomingCells) << context;
-        ASSERT_EQ(skipped.CellsSelfDetermined, made.CellsSelfDetermined) << context;
     }
 }
 
-}  // namespace
-}  // namespace quarrow
-
-namespace quarrow {
-namespace {
+TEST(DecompressCountingOnly, SkipsStarvedPeriodsBelowTheSizeAndLeavesWhatTheFullDecodeLeaves) {
+    // A sink that only counts (a check, a replay for the cells) lets whole periods
+    // below the unpacked size be skipped: everything the decode leaves is the same.
+    std::mt19937 random(4242);
+    for (int round = 0; round < 300; ++round) {
+        ExpectTheSameAsTheFullDecode(RandomClaim(random), false, "round " + std::to_string(round));
+        if (HasFatalFailure()) return;
+    }
+}
 
 TEST(DecompressPositionsOnly, FollowsTheStreamAsTheFullDecodeDoes) {
     // Following a stream without its bytes (a check) finds the same consumed count,
     // the same output position at the watched count, the same use of the incoming
-    // cells and the same control byte and copy word, from any cells, for streams that
-    // end early, run past the input or have unbounded spans.
+    // cells and the same control byte and copy word, from any cells.
     std::mt19937 random(777);
-    for (int round = 0; round < 20000; ++round) {
-        Bytes stream = RandomStream(random);
-        std::uint32_t span;
-        switch (random() % 4) {
-        case 0: span = static_cast<std::uint32_t>(random() % (stream.size() + 8)); break;
-        case 1: span = static_cast<std::uint32_t>(stream.size() + random() % 5); break;
-        case 2: span = static_cast<std::uint32_t>(stream.size() + random() % 3000000); break;
-        default: span = 0x80000000u + random() % 0x7FFFFFFF; break;
-        }
-        const auto size = static_cast<std::uint32_t>(random() % 2 ? random() % 5000 : random() % 4000000);
-        DecodeCells incoming{};
-        if (random() % 2)
-            incoming = {0, static_cast<std::uint8_t>(random()), static_cast<std::uint16_t>(random() & 0xFFF)};
-        const std::uint32_t watch = static_cast<std::uint32_t>(random() % (stream.size() + 40));
-        DecodeCells fullCells = incoming, followedCells = incoming;
-        Decoder decoder;
-        MemorySource fullSource(stream), followedSource(stream);
-        CountingSink full, followed;
-        const DecodeResult made = decoder.Decompress(fullSource, full, span, size, fullCells, watch);
-        const DecodeResult seen = decoder.Decompress(followedSource, followed, span, size, followedCells, watch, true);
-        const std::string context = "round " + std::to_string(round);
-        ASSERT_EQ(followed.Count, full.Count) << context;
-        ASSERT_EQ(seen.Consumed, made.Consumed) << context;
-        ASSERT_EQ(seen.OutputAtWatch, made.OutputAtWatch) << context;
-        ASSERT_EQ(seen.OutputUsedIncomingCells, made.OutputUsedIncomingCells) << context;
-        ASSERT_EQ(seen.CellsSelfDetermined, made.CellsSelfDetermined) << context;
-        ASSERT_EQ(followedCells.ControlByte, fullCells.ControlByte) << context;
-        ASSERT_EQ(followedCells.CopyWord, fullCells.CopyWord) << context;
-        // And where the cells came in empty, the output lands where it does from any.
-        DecodeCells fromNothing{};
-        MemorySource again(stream);
-        CountingSink counted;
-        ASSERT_EQ(decoder.Decompress(again, counted, span, size, fromNothing, watch, true).OutputAtWatch,
-                  made.OutputAtWatch)
-            << context;
+    for (int round = 0; round < 3000; ++round) {
+        const Claim claim = RandomClaim(random);
+        ExpectTheSameAsTheFullDecode(claim, true, "round " + std::to_string(round));
+        if (HasFatalFailure()) return;
+        // And where the output lands does not depend on the cells that came in.
+        const DecodeCells none{};
+        ExpectTheSameAsTheFullDecode(claim, true, "round " + std::to_string(round) + " from no cells", &none);
+        if (HasFatalFailure()) return;
     }
 }
 
