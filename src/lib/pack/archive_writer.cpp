@@ -113,6 +113,7 @@ public:
                 if (prepared.failure) std::rethrow_exception(prepared.failure);
             },
             report);
+        CopyPending(out);
         out.Seek(0);
         Put(out, head_.data(), head_.size());
         GroupNotes(summary_.Notes, " is extracted as ", "files are extracted under other names");
@@ -237,16 +238,30 @@ private:
     }
 
     // An entry's bytes as they lie in the base, copied by the system where it can.
+    // Entries that lie one after another there go in one copy, made when a write
+    // of anything else comes: an update of one file is mostly such copies.
     void CopyFromBase(FileStream& out, const BaseArchive::Bytes& bytes) {
         ++summary_.Copied;
         if (position_ + bytes.length > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
-        if (base_->CopyTo(bytes, out) != bytes.length) {
-            CannotWrite(out, "cannot copy from the archive " + options_.BasePath + " to " + options_.OutputPath);
+        if (pending_.length > 0 && pending_.offset + pending_.length == bytes.offset) {
+            pending_.length += bytes.length;
+        } else {
+            CopyPending(out);
+            pending_ = bytes;
         }
         position_ += bytes.length;
     }
 
+    void CopyPending(FileStream& out) {
+        if (pending_.length == 0) return;
+        const BaseArchive::Bytes copy = pending_;
+        pending_ = {};
+        if (base_->CopyTo(copy, out) != copy.length)
+            CannotWrite(out, "cannot copy from the archive " + options_.BasePath + " to " + options_.OutputPath);
+    }
+
     void AppendEncoding(FileStream& out, const SpillSink& stream) {
+        CopyPending(out);
         if (position_ + stream.Size() > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
         if (stream.CopyTo(out) != stream.Size()) {
             CannotWrite(out, "cannot write " + options_.OutputPath);
@@ -256,6 +271,7 @@ private:
 
     // The file's first `size` bytes, copied by the system where it can.
     void CopyStored(FileStream& out, const FileStream& file, std::uint32_t size) {
+        CopyPending(out);
         if (position_ + size > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
         std::uint64_t done = 0;
         while (done < size) {
@@ -295,6 +311,7 @@ private:
 
     void Append(FileStream& out, const std::uint8_t* bytes, std::size_t n) {
         if (position_ + n > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
+        CopyPending(out);
         Put(out, bytes, n);
         position_ += n;
     }
@@ -319,6 +336,7 @@ private:
     const bool mac_;
     std::vector<std::uint8_t> head_;
     std::uint64_t position_ = 0;
+    BaseArchive::Bytes pending_;  // base bytes to copy before the next write
     std::size_t written_ = 0;
     PackSummary summary_;
 };
