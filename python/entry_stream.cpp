@@ -5,6 +5,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "fixed_sink.h"
+
 namespace quarrow::python {
 namespace {
 
@@ -130,30 +132,14 @@ std::size_t EntryStream::ReadInto(char* into, std::size_t n) {
     return TakeQueued(into, n);
 }
 
-// A decoded entry's bytes written into a string made for them.
-class WholeSink : public ByteSink {
-public:
-    explicit WholeSink(std::string& bytes) : bytes_(bytes) {}
-    void Write(const std::uint8_t* bytes, std::size_t n) override {
-        if (n > bytes_.capacity() - bytes_.size()) Raise<EOutOfMemory>("an entry decoded to more bytes than its size");
-        bytes_.append(reinterpret_cast<const char*>(bytes), n);
-    }
-    void WriteZeros(std::uint64_t n) override {
-        if (n > bytes_.capacity() - bytes_.size()) Raise<EOutOfMemory>("an entry decoded to more bytes than its size");
-        bytes_.append(static_cast<std::size_t>(n), '\0');
-    }
-
-private:
-    std::string& bytes_;
-};
-
 std::size_t EntryStream::ReadWhole(char* into, std::size_t n) {
     if (!whole_) {
         std::string bytes;
-        OrOutOfMemory([&] { bytes.reserve(static_cast<std::size_t>(size_)); });
-        WholeSink sink(bytes);
+        OrOutOfMemory([&] { bytes.resize(static_cast<std::size_t>(size_)); });
+        FixedSink sink(bytes.data(), bytes.size());
         ReaderPool::Borrowed reader = archive_->Reader();
         reader->Read(info_.Number, sink);  // a failure leaves nothing kept: the next read tries again
+        bytes.resize(sink.Used());
         whole_ = std::move(bytes);
     }
     if (position_ >= whole_->size()) return 0;

@@ -2,7 +2,6 @@
 // gives it the shape of zipfile; this part opens archives, lists, reads, streams,
 // checks and extracts entries, writes archives, and turns the library's failures
 // into Python exceptions. The GIL is released whenever the library works.
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "extraction.h"
 #include "failures.h"
 #include "file_object_source.h"
+#include "fixed_sink.h"
 #include "open_archive.h"
 #include "packing.h"
 #include "python_text.h"
@@ -31,28 +31,6 @@ py::str FileSystemText(const std::string& bytes) {
     return py::reinterpret_steal<py::str>(
         PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
 }
-
-// Decoded bytes written into a bytes object made for them.
-class FixedSink : public ByteSink {
-public:
-    FixedSink(char* into, std::size_t room) : into_(into), room_(room) {}
-    void Write(const std::uint8_t* bytes, std::size_t n) override {
-        if (n > room_ - used_) throw EOutOfMemory("an entry decoded to more bytes than its size");
-        std::memcpy(into_ + used_, bytes, n);
-        used_ += n;
-    }
-    void WriteZeros(std::uint64_t n) override {
-        if (n > room_ - used_) throw EOutOfMemory("an entry decoded to more bytes than its size");
-        std::memset(into_ + used_, 0, static_cast<std::size_t>(n));
-        used_ += static_cast<std::size_t>(n);
-    }
-    std::size_t Used() const { return used_; }
-
-private:
-    char* into_;
-    std::size_t room_;
-    std::size_t used_ = 0;
-};
 
 py::bytes NewBytes(std::uint64_t size) {
     if (size > static_cast<std::uint64_t>(PY_SSIZE_T_MAX)) {

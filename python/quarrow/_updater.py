@@ -4,18 +4,19 @@ import os
 
 from . import _quarrow
 from ._staging import Staging
+from ._writer import list_text
 
 
 class ArchiveUpdater:
     """Entries replaced, added and removed, written by finish() as vdk update writes
     them: the entries not touched copied as they lie, a replaced entry whose new
     bytes are its old ones copied too. The new lines of added entries go at the end
-    of the name list, which is a file (`list_path`) holding `list_text`."""
+    of the name list, which is a file (`list_path`) holding `old_list`."""
 
-    def __init__(self, archive, list_path, list_text, name_encoding):
+    def __init__(self, archive, list_path, old_list, name_encoding):
         self._archive = archive  # the VdkFile, open for reading the old archive
         self._list_path = list_path
-        self._list_text = list_text
+        self._old_list = old_list
         self._name_encoding = name_encoding
         self._files = {}  # entry number -> (file, label for notes)
         self._removed = set()
@@ -74,12 +75,12 @@ class ArchiveUpdater:
         self._removed.add(number)
 
     def _new_list_text(self):
-        text = self._list_text
+        text = self._old_list
         if text and not text.endswith(b"\n"):
             text += b"\r\n"
         lines = [b""] * (self._first_new - self._archive._native.name_list_lines)
-        lines += [self._line_bytes(self._added[number]).replace(b"/", b"\\") for number in sorted(self._added)]
-        return text + b"".join(line + b"\r\n" for line in lines)
+        lines += [self._line_bytes(self._added[number]) for number in sorted(self._added)]
+        return text + list_text(lines)
 
     def finish(self, level, threads, force):
         """Writes the changed archive in place of the old one (under a temporary name

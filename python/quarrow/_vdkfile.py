@@ -105,6 +105,17 @@ class PackResult:
     copied: int = 0  # entries copied from the base archive as they lie
 
 
+def _check_level(level):
+    if level not in ("fastest", "fast", "best", "store"):
+        raise ValueError(f'level must be "fastest", "fast", "best" or "store", not {level!r}')
+
+
+def _name_of(file):
+    """A file object's path as str, or None (it has none, or it is a descriptor)."""
+    name = getattr(file, "name", None)
+    return os.fsdecode(name) if isinstance(name, (str, bytes)) else None
+
+
 def _threads(threads):
     """None or 0: one a core, as vdk's --threads 0; else 1 to 256."""
     if threads is None or (isinstance(threads, int) and not isinstance(threads, bool) and threads == 0):
@@ -184,8 +195,7 @@ class VdkFile:
             self.filename = os.fsdecode(file)  # str for a bytes path too, as the stubs say
             target = self.filename
         else:
-            name = getattr(file, "name", None)  # an open file's path, or its descriptor
-            self.filename = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
+            self.filename = _name_of(file)
             target = file
         self._native = _quarrow.Archive(target, self._list_bytes(names), name_encoding or "")
         self.edition = Edition(self._native.edition)
@@ -393,14 +403,12 @@ class VdkFile:
                                 f"{type(file).__name__}")
             if isinstance(file, io.TextIOBase):
                 raise TypeError("an archive is bytes: open the file in binary mode (open(path, 'wb'))")
-            name = getattr(file, "name", None)
-            self.filename = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
+            self.filename = _name_of(file)
             target = file
         self.edition = Edition(edition)
         if self.edition is Edition.MAC_RETAIL:
             raise ValueError("a Mac retail archive cannot be written: its layout is not known")
-        if level not in ("fastest", "fast", "best", "store"):
-            raise ValueError(f'level must be "fastest", "fast", "best" or "store", not {level!r}')
+        _check_level(level)
         self.result = None
         # A demo or PC archive is read back through its list: by default it goes
         # where reading looks for it, beside the archive under the edition's name.
@@ -462,8 +470,7 @@ class VdkFile:
     def _open_for_changing(self, file, names, name_encoding, level, threads, force):
         if not isinstance(file, (str, bytes, os.PathLike)):
             raise TypeError("mode 'a' changes an archive at a path")
-        if level not in ("fastest", "fast", "best", "store"):
-            raise ValueError(f'level must be "fastest", "fast", "best" or "store", not {level!r}')
+        _check_level(level)
         self._open_for_reading(file, names, name_encoding)
         self._level, self._threads, self._force = level, _threads(threads), bool(force)
         self.result = None

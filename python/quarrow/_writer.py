@@ -8,6 +8,12 @@ from . import _quarrow
 from ._staging import Staging
 
 
+def list_text(lines):
+    """Name list lines (bytes, "/" between folders) as the game's own lists are
+    written: backslashes between folders, CR LF after each line."""
+    return b"".join(line.replace(b"/", b"\\") + b"\r\n" for line in lines)
+
+
 class ArchiveWriter:
     """Entries added in table order, written as one archive by finish().
 
@@ -58,8 +64,7 @@ class ArchiveWriter:
         self._labels.append(os.fsencode(arcname))
 
     def _list_text(self):
-        # Backslashes between folders and CR LF, as the game's own lists are written.
-        return b"".join(os.fsencode(line.replace("/", "\\")) + b"\r\n" for line in self._lines)
+        return list_text(os.fsencode(line) for line in self._lines)
 
     def finish(self):
         """Writes the archive (and the name list where asked); returns the summary.

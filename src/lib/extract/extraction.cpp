@@ -14,6 +14,9 @@
 namespace quarrow {
 namespace {
 
+// Entries a worker takes at once (see RunExtraction).
+constexpr std::size_t kRunEntries = 16;
+
 // Raised inside a write once a stop was requested, or the run ended on another thread.
 struct Stopped {};
 
@@ -219,12 +222,6 @@ ExtractOutcome EntryWriter::Commit(Prepared& prepared, const ExtractItem& item) 
     prepared.File.reset();
     return outcome;
 }
-
-namespace {
-
-constexpr std::size_t kRunEntries = 16;
-
-}  // namespace
 
 int RunExtraction(OpenedArchive& archive, const ExtractionPlan& plan, const std::string& folderPath,
                   const ExtractOptions& options,
