@@ -45,6 +45,7 @@ struct MountCommandOptions {
     bool foreground = false;
     std::uint64_t cacheBytes = 256ull << 20;
     std::vector<std::string> fuseOptions;
+    unsigned threads = 0;  // 0: one a core
 };
 
 struct PackCommandOptions {

@@ -40,7 +40,12 @@ int RunMount(const CommonOptions& common, const MountCommandOptions& options) {
     if (std::filesystem::directory_iterator(settings.mountPoint, error) != std::filesystem::directory_iterator())
         output.Note(options.mountPoint + " holds files: they are hidden while the archive is mounted there");
     Selection everything;
-    ArchiveTree tree(session, session.Entries(everything, Session::Flags::WithoutOverlaps), options.cacheBytes);
+    ArchiveTree::Settings served;
+    served.cacheBytes = options.cacheBytes;
+    served.threads = ThreadCount(options.threads);
+    served.archivePath = common.archive;
+    ArchiveTree tree(session, session.Entries(everything, Session::Flags::WithoutOverlaps), served);
+    settings.threads = served.threads;
     settings.foreground = options.foreground;
     settings.options = options.fuseOptions;
     settings.modified = ModifiedSeconds(common.archive);
@@ -99,6 +104,8 @@ CommandLine MountCommandLine(CLI::App& vdk) {
     command->add_option("mountpoint", options->mountPoint, "The folder to mount it on")->required();
     command->add_flag("-f,--foreground", options->foreground, "Stay in the foreground (else: background once mounted)");
     command->add_option("--cache-size", *cacheSize, "Decoded compressed entries kept in memory (default 256M)");
+    AddThreadsOption(command, options->threads,
+                     "Reads served at once, and decoding ahead of them (default: one a core)");
     Repeatable(command->add_option("-o", options->fuseOptions, "A FUSE mount option (repeatable)"), "OPTION");
     return {command, [options, cacheSize] { options->cacheBytes = ParseSize(*cacheSize); },
             [common, options] { return RunMount(*common, *options); }};

@@ -4,11 +4,14 @@
 #include "archive_tree.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/fuse_operations.h"
+#include "platform/posix/served_tree.h"
 #include "support/archive_builder.h"
 #include "support/archive_bytes.h"
 #include "support/memory_streams.h"
@@ -21,14 +24,19 @@ namespace {
 class MountTree : public ::testing::Test {
 protected:
     // Writes the archive and its list, and builds the tree over it.
-    vdk::ArchiveTree& Build(const Bytes& archive, const std::string& list, std::uint64_t cacheBytes = 256 << 20) {
+    vdk::ArchiveTree& Build(const Bytes& archive, const std::string& list, std::uint64_t cacheBytes = 256 << 20,
+                            unsigned threads = 1) {
         folder.Write("in.vdk", ToString(archive));
         folder.Write("Retail.txt", list);
         common.archive = (folder / "in.vdk").string();
         common.quiet = true;
         session = std::make_unique<vdk::Session>(common, output);
         Selection everything;
-        tree = std::make_unique<vdk::ArchiveTree>(*session, session->Entries(everything), cacheBytes);
+        vdk::ArchiveTree::Settings settings;
+        settings.cacheBytes = cacheBytes;
+        settings.threads = threads;
+        settings.archivePath = common.archive;
+        tree = std::make_unique<vdk::ArchiveTree>(*session, session->Entries(everything), settings);
         return *tree;
     }
     std::string ReadAll(const std::string& path, std::size_t piece = 4096) {
@@ -123,45 +131,82 @@ TEST_F(MountTree, DamagedEntriesReadAsAFullRunWritesThem) {
     EXPECT_EQ(e2.size(), 9000u);
 }
 
-TEST_F(MountTree, OperationsServeTheTreeAndRefuseEveryChange) {
+// What a read as the kernel asks for it answers, and where its bytes lie.
+std::string ReadAnswer(ServedTree& served, fuse_ino_t node, std::size_t n, off_t offset) {
+    ServedTree::ReadAnswer answer;
+    if (const int error = served.Read(node, n, offset, answer)) return std::string("(").append(std::strerror(error)) + ")";
+    if (!answer.range) return std::string(answer.bytes.data(), answer.bytes.size()) + " (in memory)";
+    std::string bytes(answer.range->length, '\0');
+    bytes.resize(answer.range->file->ReadAt(answer.range->position, bytes.data(), bytes.size()));
+    return bytes + " (in the archive's file)";
+}
+
+TEST_F(MountTree, TheKernelsRequestsAreAnsweredByNodeNumber) {
     auto& t = Build(BuildPcArchive(Edition::EditionPcRetail,
                                    {PcEntry::Stored(ToBytes("hello")), PcEntry::Compressed(TextLikeData(5000, 9))}),
                     "d\\hello.txt\r\ntext\r\n");
     MountSettings settings;
     settings.modified = 1700000000;
-    fuse_operations ops = ReadOnlyOperations(t, settings);
+    ServedTree served(t, settings);
+    fuse_entry_param d{}, hello{}, text{}, missing{};
+    ASSERT_EQ(served.Lookup(FUSE_ROOT_ID, "d", d), 0);
+    EXPECT_EQ(d.attr.st_mode, S_IFDIR | 0555);
+    ASSERT_EQ(served.Lookup(d.ino, "hello.txt", hello), 0);
+    EXPECT_EQ(hello.attr.st_mode, S_IFREG | 0444);
+    EXPECT_EQ(hello.attr.st_size, 5);
+    EXPECT_EQ(hello.attr.st_mtim.tv_sec, 1700000000);
+    EXPECT_EQ(hello.attr.st_uid, ::getuid());
+    // A missing name is answered so that the kernel keeps it as missing.
+    EXPECT_EQ(served.Lookup(d.ino, "nothing", missing), ENOENT);
+    EXPECT_EQ(missing.ino, 0u);
+    EXPECT_GT(missing.entry_timeout, 0);
+    // A path keeps its number; numbers never given are unknown.
+    fuse_entry_param again{};
+    ASSERT_EQ(served.Lookup(d.ino, "hello.txt", again), 0);
+    EXPECT_EQ(again.ino, hello.ino);
     struct stat info {};
-    ASSERT_EQ(ops.getattr("/d/hello.txt", &info, nullptr), 0);
-    EXPECT_EQ(info.st_mode, S_IFREG | 0444);
+    EXPECT_EQ(served.Attributes(hello.ino, info), 0);
     EXPECT_EQ(info.st_size, 5);
-    EXPECT_EQ(info.st_mtim.tv_sec, 1700000000);
-    EXPECT_EQ(info.st_uid, ::getuid());
-    ASSERT_EQ(ops.getattr("/d", &info, nullptr), 0);
-    EXPECT_EQ(info.st_mode, S_IFDIR | 0555);
-    EXPECT_EQ(ops.getattr("/nothing", &info, nullptr), -ENOENT);
+    EXPECT_EQ(served.Attributes(9999, info), ENOENT);
+
+    // Listings from any place; each name with its node, as a listing with
+    // attributes gives them.
+    std::vector<ServedTree::Listed> names;
+    ASSERT_EQ(served.List(FUSE_ROOT_ID, 0, names), 0);
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0].name, ".");
+    EXPECT_EQ(names[2].name, "d");
+    EXPECT_EQ(names[2].entry.ino, d.ino);
+    EXPECT_EQ(names[3].name, "text");
+    names.clear();
+    ASSERT_EQ(served.List(FUSE_ROOT_ID, 3, names), 0);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].name, "text");
+    text = names[0].entry;
+    EXPECT_EQ(served.List(hello.ino, 0, names), ENOTDIR);
+    EXPECT_EQ(served.OpenFolder(hello.ino), ENOTDIR);
+    EXPECT_EQ(served.OpenFolder(d.ino), 0);
 
     fuse_file_info file{};
-    file.flags = O_RDONLY;
-    EXPECT_EQ(ops.open("/d/hello.txt", &file), 0);
-    char buffer[16];
-    EXPECT_EQ(ops.read("/d/hello.txt", buffer, sizeof buffer, 1, &file), 4);
-    EXPECT_EQ(std::string(buffer, 4), "ello");
-    for (int flags : {O_WRONLY, O_RDWR, O_RDONLY | O_TRUNC}) {
-        file.flags = flags;
-        EXPECT_EQ(ops.open("/d/hello.txt", &file), -EROFS) << flags;
-    }
-    EXPECT_EQ(ops.write("/d/hello.txt", "x", 1, 0, &file), -EROFS);
-    EXPECT_EQ(ops.create("/new", 0644, &file), -EROFS);
-    EXPECT_EQ(ops.mkdir("/e", 0755), -EROFS);
-    EXPECT_EQ(ops.unlink("/text"), -EROFS);
-    EXPECT_EQ(ops.rmdir("/d"), -EROFS);
-    EXPECT_EQ(ops.rename("/text", "/other", 0), -EROFS);
-    EXPECT_EQ(ops.truncate("/text", 0, nullptr), -EROFS);
-    EXPECT_EQ(ops.chmod("/text", 0777, nullptr), -EROFS);
+    EXPECT_EQ(served.Open(hello.ino, O_RDONLY, file), 0);
+    EXPECT_EQ(file.keep_cache, 1u);
+    EXPECT_EQ(served.Open(d.ino, O_RDONLY, file), EISDIR);
+    for (int flags : {O_WRONLY, O_RDWR, O_RDONLY | O_TRUNC})
+        EXPECT_EQ(served.Open(hello.ino, flags, file), EROFS) << flags;
+    served.KernelOpens(true);
+    EXPECT_EQ(served.Open(hello.ino, O_RDONLY, file), ENOSYS);
+
+    // A stored file is answered as a range of the archive's file, a compressed
+    // one from memory.
+    EXPECT_EQ(ReadAnswer(served, hello.ino, 16, 1), "ello (in the archive's file)");
+    EXPECT_EQ(ReadAnswer(served, text.ino, 16, 4990), ToString(TextLikeData(5000, 9)).substr(4990) + " (in memory)");
+    EXPECT_EQ(ReadAnswer(served, text.ino, 7, 6000), " (in memory)");
+    // Before the mount serves, nothing can be offered to the kernel.
+    EXPECT_FALSE(served.Offer("/text", 0, std::span<const std::uint8_t>()));
 
     // An archive that shrinks under the mount: its stored bytes cannot be served.
     std::filesystem::resize_file(folder / "in.vdk", 20);
-    EXPECT_EQ(ops.read("/d/hello.txt", buffer, 5, 0, &file), -EIO);
+    EXPECT_EQ(ReadAnswer(served, hello.ino, 5, 0), std::string("(").append(std::strerror(EIO)) + ")");
 }
 
 }  // namespace
