@@ -23,8 +23,7 @@ constexpr unsigned kAheadPerThread = 8;
 }  // namespace
 
 ArchiveTree::ArchiveTree(Session& session, const std::vector<ListedEntry>& entries, const Settings& settings)
-    : session_(session),
-      cacheLimit_(settings.cacheBytes),
+    : session_(session), cacheLimit_(settings.cacheBytes),
       aheadCount_(settings.threads > 1 ? std::size_t{kAheadPerThread} * settings.threads : 0),
       pieces_(session.opened().Readers(), settings.cacheBytes, settings.threads > 1 ? settings.threads - 1 : 0,
               [this](std::size_t place, const DecodedPieces::Bytes& bytes) { Offer(place, bytes); }) {

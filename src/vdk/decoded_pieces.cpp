@@ -32,10 +32,7 @@ std::uint64_t AheadBudgetOf(std::uint64_t limit) { return std::min<std::uint64_t
 }  // namespace
 
 DecodedPieces::DecodedPieces(ReaderPool& readers, std::uint64_t limit, unsigned aheadThreads, Done done)
-    : readers_(readers),
-      limit_(limit),
-      aheadBudget_(AheadBudgetOf(limit)),
-      aheadThreads_(aheadThreads),
+    : readers_(readers), limit_(limit), aheadBudget_(AheadBudgetOf(limit)), aheadThreads_(aheadThreads),
       done_(std::move(done)) {}
 
 DecodedPieces::~DecodedPieces() {
@@ -63,19 +60,16 @@ DecodedPieces::Bytes DecodedPieces::Get(const PieceOf& of) {
     }
     std::shared_ptr<Piece> piece = found->second;
     switch (piece->state) {
-        case State::Kept:
-            leastRecent_.splice(leastRecent_.end(), leastRecent_, piece->used);
-            return piece->bytes;
-        case State::Queued:
-            // Asked for before its turn ahead came: the reader decodes it itself.
-            piece->state = State::Decoding;
-            aheadBytes_ -= of.length;
-            decodingBytes_ += of.length;
-            hold.unlock();
-            return Decode(of, piece, false);
-        case State::Decoding:
-        case State::Failed:
-            break;
+    case State::Kept: leastRecent_.splice(leastRecent_.end(), leastRecent_, piece->used); return piece->bytes;
+    case State::Queued:
+        // Asked for before its turn ahead came: the reader decodes it itself.
+        piece->state = State::Decoding;
+        aheadBytes_ -= of.length;
+        decodingBytes_ += of.length;
+        hold.unlock();
+        return Decode(of, piece, false);
+    case State::Decoding:
+    case State::Failed: break;
     }
     changed_.wait(hold, [&] { return piece->state == State::Kept || piece->state == State::Failed; });
     return piece->state == State::Kept ? piece->bytes : nullptr;

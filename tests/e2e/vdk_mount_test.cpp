@@ -112,6 +112,31 @@ TEST_F(VdkMount, TheMountedTreeIsAFullExtraction) {
     }
 }
 
+// A walk through many files in several folders, as tar or cp -r makes it: the
+// files handed to the kernel ahead of the reads are the extracted ones too.
+TEST_F(VdkMount, AWalkThroughManyFilesOnAnyThreadCountIsAFullExtraction) {
+    if (TargetIsWindows()) GTEST_SKIP() << "no mount on Windows";
+    std::vector<PcEntry> entries;
+    std::string list;
+    for (int i = 0; i < 400; ++i) {
+        entries.push_back(i % 3 == 1 ? PcEntry::Stored(NoiseData(3000 + 37 * i, i))
+                                     : PcEntry::Compressed(TextLikeData(5000 + 211 * i, i)));
+        list.append("d").append(std::to_string(i % 4)).append(i % 9 == 0 ? "\\sub\\f" : "\\f");
+        list.append(std::to_string(i)).append("\r\n");
+    }
+    const Bytes archive = BuildPcArchive(Edition::EditionPcRetail, entries);
+    Extract(archive, list, Edition::EditionPcRetail);
+    const Files expected = Outputs();
+    ASSERT_EQ(expected.size(), 400u);
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        auto run = Run({"mount", "in.vdk", "mnt", "-q", "--threads", threads});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(FilesBelow(point) == expected);
+        EXPECT_EQ(Run({"unmount", "mnt"}).status, 0);
+    }
+}
+
 TEST_F(VdkMount, WhatTheMountLeavesOutIsNotedAndAMountPointIsNotMountedOver) {
     if (TargetIsWindows()) GTEST_SKIP() << "no mount on Windows";
     folder.Write("in.vdk",

@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "platform/posix/served_tree.h"
@@ -112,6 +115,81 @@ TEST_F(MountTree, EntriesLargerThanTheCacheAreDecodedInWindowsWithinIt) {
     EXPECT_EQ(ReadAll("/small"), ToString(TextLikeData(1000, 7)));
 }
 
+// Many compressed files in two folders and a subfolder, with stored ones among
+// them, and their list: file i is "f<i % 2>\\e<i>" or, every fifth, one below.
+std::pair<Bytes, std::string> ManyFiles(std::vector<Bytes>& contents) {
+    std::vector<PcEntry> entries;
+    std::string list;
+    for (int i = 0; i < 60; ++i) {
+        contents.push_back(i % 7 == 3 ? NoiseData(20000 + 100 * i, i) : TextLikeData(30000 + 500 * i, i));
+        entries.push_back(i % 7 == 3 ? PcEntry::Stored(contents.back()) : PcEntry::Compressed(contents.back()));
+        list.append("f").append(std::to_string(i % 2)).append(i % 5 == 0 ? "\\below\\e" : "\\e");
+        list.append(std::to_string(i)).append("\r\n");
+    }
+    return {BuildPcArchive(Edition::EditionPcRetail, entries), list};
+}
+
+TEST_F(MountTree, ReadersOnManyThreadsShareOneDecodeOfAPiece) {
+    auto& t = Build(BuildPcArchive(Edition::EditionPcRetail,
+                                   {PcEntry::Compressed(TextLikeData(3 << 20, 3)), PcEntry::Stored(NoiseData(100, 5))}),
+                    "a\r\nb\r\n", 64 << 20, 4);
+    const std::string expected = ToString(TextLikeData(3 << 20, 3));
+    std::vector<std::string> got(8);
+    {
+        std::vector<std::jthread> readers;
+        for (std::string& bytes : got)
+            readers.emplace_back([&] {
+                std::vector<char> buffer(100000);
+                for (std::size_t at = 0; at < expected.size(); at += buffer.size()) {
+                    std::optional<std::size_t> n = t.Read("/a", at, buffer.data(), buffer.size());
+                    if (!n) return;
+                    bytes.append(buffer.data(), *n);
+                }
+            });
+    }
+    for (const std::string& bytes : got) EXPECT_TRUE(bytes == expected);
+    EXPECT_EQ(t.Decodes(), 1u);
+}
+
+TEST_F(MountTree, TheFilesAWalkerReadsNextAreDecodedAheadOnce) {
+    std::vector<Bytes> contents;
+    auto [archive, list] = ManyFiles(contents);
+    auto& t = Build(archive, list, 64 << 20, 4);
+    // The first file of the walk: the ones after it are decoded without a read.
+    ReadAll("/f0/below/e0");
+    for (int wait = 0; wait < 500 && t.Decodes() < 5; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(t.Decodes(), 5u);
+    // Read as a walk goes, each file is its entry's bytes, and each compressed
+    // entry was decoded once.
+    std::size_t compressed = 0;
+    for (const std::string top : {"/f0", "/f1"}) {
+        for (const std::string& below : {top + "/below", top}) {
+            std::vector<std::string> names;
+            ASSERT_TRUE(t.List(below, names));
+            for (const std::string& name : names) {
+                if (t.Find(below + "/" + name)->folder) continue;
+                const int i = std::stoi(name.substr(1));
+                EXPECT_TRUE(ReadAll(below + "/" + name, 8192) == ToString(contents[i])) << name;
+                compressed += i % 7 == 3 ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_EQ(compressed, 51u);
+    EXPECT_EQ(t.Decodes(), compressed);
+}
+
+TEST_F(MountTree, DecodingAheadStaysWithinItsBudget) {
+    std::vector<Bytes> contents;
+    auto [archive, list] = ManyFiles(contents);
+    Build(archive, list);
+    // A cache of 8 MiB decodes at most 1 MiB ahead: three pieces of 300 KB.
+    vdk::DecodedPieces pieces(session->opened().Readers(), 8 << 20, 2);
+    std::vector<vdk::AheadItem> items;
+    for (std::uint32_t entry : {0u, 1u, 2u, 4u, 5u}) items.push_back({{entry, 0, 0, 300 << 10}, true, entry});
+    EXPECT_EQ(pieces.Ahead(items), 3u);
+}
+
 TEST_F(MountTree, DamagedEntriesReadAsAFullRunWritesThem) {
     std::vector<PcEntry> entries = {PcEntry::Stored(NoiseData(5000, 7)), PcEntry::Compressed(TextLikeData(4000, 8)),
                                     PcEntry::Stored(ToBytes("short"))};
@@ -134,7 +212,8 @@ TEST_F(MountTree, DamagedEntriesReadAsAFullRunWritesThem) {
 // What a read as the kernel asks for it answers, and where its bytes lie.
 std::string ReadAnswer(ServedTree& served, fuse_ino_t node, std::size_t n, off_t offset) {
     ServedTree::ReadAnswer answer;
-    if (const int error = served.Read(node, n, offset, answer)) return std::string("(").append(std::strerror(error)) + ")";
+    if (const int error = served.Read(node, n, offset, answer))
+        return std::string("(").append(std::strerror(error)) + ")";
     if (!answer.range) return std::string(answer.bytes.data(), answer.bytes.size()) + " (in memory)";
     std::string bytes(answer.range->length, '\0');
     bytes.resize(answer.range->file->ReadAt(answer.range->position, bytes.data(), bytes.size()));

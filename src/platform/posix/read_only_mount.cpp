@@ -131,11 +131,10 @@ void ListFolder(fuse_req_t request, fuse_ino_t folder, size_t size, off_t from, 
     std::size_t used = 0;
     for (const ServedTree::Listed& listed : names) {
         const std::size_t room = size - used;
-        const std::size_t needed =
-            plus ? fuse_add_direntry_plus(request, buffer.data() + used, room, listed.name.c_str(), &listed.entry,
-                                          listed.next)
-                 : fuse_add_direntry(request, buffer.data() + used, room, listed.name.c_str(), &listed.entry.attr,
-                                     listed.next);
+        const std::size_t needed = plus ? fuse_add_direntry_plus(request, buffer.data() + used, room,
+                                                                 listed.name.c_str(), &listed.entry, listed.next)
+                                        : fuse_add_direntry(request, buffer.data() + used, room, listed.name.c_str(),
+                                                            &listed.entry.attr, listed.next);
         if (needed > room) break;  // the rest in the next request, from this place
         used += needed;
     }

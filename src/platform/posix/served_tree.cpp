@@ -179,8 +179,8 @@ bool ServedTree::Store(std::string_view path, std::uint64_t offset, fuse_bufvec&
         if (found == numbers_.end()) return false;
         number = found->second;
     }
-    return fuse_lowlevel_notify_store(session, number, static_cast<off_t>(offset), &buffers,
-                                      fuse_buf_copy_flags{}) == 0;
+    return fuse_lowlevel_notify_store(session, number, static_cast<off_t>(offset), &buffers, fuse_buf_copy_flags{}) ==
+           0;
 }
 
 bool ServedTree::Offer(std::string_view path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
