@@ -255,13 +255,18 @@ TEST_F(MountTree, TheKernelsRequestsAreAnsweredByNodeNumber) {
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(names[0].name, ".");
     EXPECT_EQ(names[2].name, "d");
-    EXPECT_EQ(names[2].entry.ino, d.ino);
+    EXPECT_EQ(served.Entry(FUSE_ROOT_ID, names[2]).ino, d.ino);
+    EXPECT_EQ(served.Entry(FUSE_ROOT_ID, names[0]).ino, 0u);  // "."
     EXPECT_EQ(names[3].name, "text");
     names.clear();
     ASSERT_EQ(served.List(FUSE_ROOT_ID, 3, names), 0);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].name, "text");
-    text = names[0].entry;
+    // A name gets its node as its entry goes to the kernel, not before.
+    EXPECT_EQ(served.Attributes(hello.ino + 1, info), ENOENT);
+    text = served.Entry(FUSE_ROOT_ID, names[0]);
+    EXPECT_EQ(text.ino, hello.ino + 1);
+    EXPECT_EQ(text.attr.st_size, 5000);
     EXPECT_EQ(served.List(hello.ino, 0, names), ENOTDIR);
     EXPECT_EQ(served.OpenFolder(hello.ino), ENOTDIR);
     EXPECT_EQ(served.OpenFolder(d.ino), 0);

@@ -110,7 +110,15 @@ void Lookup(fuse_req_t request, fuse_ino_t folder, const char* name) {
     }
 }
 
-void Forget(fuse_req_t request, fuse_ino_t, std::uint64_t) { fuse_reply_none(request); }
+void Forget(fuse_req_t request, fuse_ino_t node, std::uint64_t count) {
+    Served(request).Forget(node, count);
+    fuse_reply_none(request);
+}
+
+void ForgetMany(fuse_req_t request, size_t count, fuse_forget_data* nodes) {
+    for (size_t i = 0; i < count; ++i) Served(request).Forget(nodes[i].ino, nodes[i].nlookup);
+    fuse_reply_none(request);
+}
 
 void Attributes(fuse_req_t request, fuse_ino_t node, fuse_file_info*) {
     struct stat info {};
@@ -131,11 +139,18 @@ void ListFolder(fuse_req_t request, fuse_ino_t folder, size_t size, off_t from, 
     std::size_t used = 0;
     for (const ServedTree::Listed& listed : names) {
         const std::size_t room = size - used;
-        const std::size_t needed = plus ? fuse_add_direntry_plus(request, buffer.data() + used, room,
-                                                                 listed.name.c_str(), &listed.entry, listed.next)
-                                        : fuse_add_direntry(request, buffer.data() + used, room, listed.name.c_str(),
-                                                            &listed.entry.attr, listed.next);
+        // The size first (a null buffer takes nothing): only a name that goes
+        // to the kernel gets its node.
+        fuse_entry_param entry{};
+        const std::size_t needed = plus ? fuse_add_direntry_plus(request, nullptr, 0, listed.name.c_str(), &entry, 0)
+                                        : fuse_add_direntry(request, nullptr, 0, listed.name.c_str(), &entry.attr, 0);
         if (needed > room) break;  // the rest in the next request, from this place
+        entry = Served(request).Entry(folder, listed);
+        if (plus) {
+            fuse_add_direntry_plus(request, buffer.data() + used, room, listed.name.c_str(), &entry, listed.next);
+        } else {
+            fuse_add_direntry(request, buffer.data() + used, room, listed.name.c_str(), &entry.attr, listed.next);
+        }
         used += needed;
     }
     fuse_reply_buf(request, buffer.data(), used);
@@ -199,6 +214,7 @@ fuse_lowlevel_ops Operations() {
     operations.init = Init;
     operations.lookup = Lookup;
     operations.forget = Forget;
+    operations.forget_multi = ForgetMany;
     operations.getattr = Attributes;
     operations.readdir = List;
     operations.readdirplus = ListPlus;

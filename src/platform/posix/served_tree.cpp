@@ -45,25 +45,36 @@ fuse_bufvec BuffersOf(std::span<const std::uint8_t> bytes) noexcept {
 }
 
 ServedTree::ServedTree(ReadOnlyTree& tree, const MountSettings& settings)
-    : tree_(tree), modified_(settings.modified), user_(::getuid()), group_(::getgid()), paths_{"/"} {
+    : tree_(tree), modified_(settings.modified), user_(::getuid()), group_(::getgid()) {
+    nodes_.push_back({"/", 1, true});
     numbers_.emplace("/", FUSE_ROOT_ID);
 }
 
-std::optional<std::string> ServedTree::PathOf(fuse_ino_t node) const {
-    std::shared_lock<std::shared_mutex> hold(lock_);
-    if (node == 0 || node > paths_.size()) return std::nullopt;
-    return paths_[node - 1];
-}
-
-fuse_ino_t ServedTree::NumberOf(const std::string& path) {
+std::optional<std::string> ServedTree::PathOf(fuse_ino_t node) {
     {
         std::shared_lock<std::shared_mutex> hold(lock_);
-        if (auto found = numbers_.find(path); found != numbers_.end()) return found->second;
+        if (node == 0 || node > nodes_.size()) return std::nullopt;
+        if (nodes_[node - 1].held) return nodes_[node - 1].path;
     }
     std::unique_lock<std::shared_mutex> hold(lock_);
-    auto [at, fresh] = numbers_.try_emplace(path, paths_.size() + 1);
-    if (fresh) paths_.push_back(path);
+    nodes_[node - 1].held = nodes_[node - 1].told > 0;
+    return nodes_[node - 1].path;
+}
+
+fuse_ino_t ServedTree::NumberOf(const std::string& path, bool told) {
+    std::unique_lock<std::shared_mutex> hold(lock_);
+    auto [at, fresh] = numbers_.try_emplace(path, nodes_.size() + 1);
+    if (fresh) nodes_.push_back({path});
+    if (told) ++nodes_[at->second - 1].told;
     return at->second;
+}
+
+void ServedTree::Forget(fuse_ino_t node, std::uint64_t count) {
+    std::unique_lock<std::shared_mutex> hold(lock_);
+    if (node <= 1 || node > nodes_.size()) return;
+    Numbered& numbered = nodes_[node - 1];
+    numbered.told -= std::min(count, numbered.told);
+    if (numbered.told == 0) numbered.held = false;
 }
 
 void ServedTree::Describe(const MountNode& node, fuse_ino_t number, struct stat& info) const {
@@ -97,7 +108,7 @@ int ServedTree::Lookup(fuse_ino_t folder, std::string_view name, fuse_entry_para
         entry.entry_timeout = kKeepSeconds;
         return ENOENT;
     }
-    entry = EntryOf(*node, NumberOf(below));
+    entry = EntryOf(*node, NumberOf(below, true));
     return 0;
 }
 
@@ -114,25 +125,45 @@ int ServedTree::List(fuse_ino_t folder, off_t from, std::vector<Listed>& names) 
     if (!path) return ENOENT;
     std::vector<std::string> below;
     if (!tree_.List(*path, below)) return tree_.Find(*path) ? ENOTDIR : ENOENT;
-    // Places: 1 after ".", 2 after "..", 3 after the first name. The dots carry
-    // no node: the kernel knows them already.
-    const MountNode self{true, 0};
+    // Places: 1 after ".", 2 after "..", 3 after the first name. The kernel asks
+    // from a place once it has taken in what came before it.
+    {
+        std::unique_lock<std::shared_mutex> hold(lock_);
+        const auto taken = static_cast<std::size_t>(std::clamp<off_t>(from - 2, 0, static_cast<off_t>(below.size())));
+        for (std::size_t i = 0; i < taken; ++i) {
+            auto found = numbers_.find(Below(*path, below[i]));
+            if (found != numbers_.end()) {
+                Numbered& numbered = nodes_[found->second - 1];
+                numbered.held = numbered.told > 0;
+            }
+        }
+    }
     for (off_t place = std::max<off_t>(from, 0); place < static_cast<off_t>(below.size()) + 2; ++place) {
         Listed listed;
         listed.next = place + 1;
         if (place < 2) {
             listed.name = place == 0 ? "." : "..";
-            Describe(self, folder, listed.entry.attr);
+            listed.node = MountNode{true, 0};
         } else {
             listed.name = below[static_cast<std::size_t>(place - 2)];
-            const std::string full = Below(*path, listed.name);
-            std::optional<MountNode> node = tree_.Find(full);
+            listed.path = Below(*path, listed.name);
+            std::optional<MountNode> node = tree_.Find(listed.path);
             if (!node) continue;
-            listed.entry = EntryOf(*node, NumberOf(full));
+            listed.node = *node;
         }
         names.push_back(std::move(listed));
     }
     return 0;
+}
+
+fuse_entry_param ServedTree::Entry(fuse_ino_t folder, const Listed& listed) {
+    // The dots carry no node: the kernel knows them already.
+    if (listed.path.empty()) {
+        fuse_entry_param entry{};
+        Describe(listed.node, folder, entry.attr);
+        return entry;
+    }
+    return EntryOf(listed.node, NumberOf(listed.path, true));
 }
 
 int ServedTree::Open(fuse_ino_t node, int flags, fuse_file_info& file) {
@@ -176,7 +207,7 @@ bool ServedTree::Store(std::string_view path, std::uint64_t offset, fuse_bufvec&
     {
         std::shared_lock<std::shared_mutex> hold(lock_);
         auto found = numbers_.find(std::string(path));
-        if (found == numbers_.end()) return false;
+        if (found == numbers_.end() || !nodes_[found->second - 1].held) return false;
         number = found->second;
     }
     return fuse_lowlevel_notify_store(session, number, static_cast<off_t>(offset), &buffers, fuse_buf_copy_flags{}) ==

@@ -1,6 +1,9 @@
 // A ReadOnlyTree as the kernel asks for it (FUSE's low-level protocol): by node
 // number, the root being 1. A path gets its number when it is first looked up
-// or listed and keeps it while mounted, since the tree never changes. Each
+// or listed and keeps it while mounted, since the tree never changes. Bytes are
+// offered to the kernel only for a node it holds for sure: one it has been told
+// of (and not let go of since) and has shown that it took in, by a request about
+// the node or a later part of its folder's listing. Each
 // answer is an error number (0: none) and what goes with it, so that tests can
 // ask without a kernel; the requests themselves are answered in
 // read_only_mount.cpp. Safe to call from several threads at once.
@@ -35,13 +38,19 @@ public:
     int Lookup(fuse_ino_t folder, std::string_view name, fuse_entry_param& entry);
     int Attributes(fuse_ino_t node, struct stat& info);
     // A folder's names from place `from` on (0: its start, with . and ..), each
-    // with its place after it, its attributes and (for a listing with them) its node.
+    // with its place after it. Entry() gives the one that goes to the kernel:
+    // a name gets its node only then, so that no bytes are offered for a node
+    // that the kernel has not been told of.
     struct Listed {
         std::string name;
-        fuse_entry_param entry{};
+        std::string path;  // empty for . and ..
+        MountNode node;
         off_t next = 0;
     };
     int List(fuse_ino_t folder, off_t from, std::vector<Listed>& names);
+    fuse_entry_param Entry(fuse_ino_t folder, const Listed& listed);
+    // The kernel lets go of `count` of the times it was told of a node.
+    void Forget(fuse_ino_t node, std::uint64_t count);
     // ENOSYS once the kernel opens files itself: "ask no more".
     int Open(fuse_ino_t node, int flags, fuse_file_info& file);
     int OpenFolder(fuse_ino_t node);
@@ -57,9 +66,11 @@ public:
     bool Offer(std::string_view path, std::uint64_t offset, const FileRange& range) override;
 
 private:
-    // The path of a node; nullopt for a number never given.
-    std::optional<std::string> PathOf(fuse_ino_t node) const;
-    fuse_ino_t NumberOf(const std::string& path);
+    // The path of a node, which a request names (so the kernel holds it); nullopt
+    // for a number never given.
+    std::optional<std::string> PathOf(fuse_ino_t node);
+    // The path's number; `told`: it goes to the kernel now.
+    fuse_ino_t NumberOf(const std::string& path, bool told);
     // The entry of a path that the tree has, for a lookup or a listing.
     void Describe(const MountNode& node, fuse_ino_t number, struct stat& info) const;
     fuse_entry_param EntryOf(const MountNode& node, fuse_ino_t number) const;
@@ -72,8 +83,13 @@ private:
     std::atomic<fuse_session*> session_ = nullptr;
     std::atomic<bool> kernelOpens_ = false;
 
+    struct Numbered {
+        std::string path;
+        std::uint64_t told = 0;  // times the kernel was told of it, less those let go of
+        bool held = false;       // the kernel has shown that it holds it
+    };
     mutable std::shared_mutex lock_;
-    std::vector<std::string> paths_;  // node n's path at n - 1
+    std::vector<Numbered> nodes_;  // node n at n - 1
     std::unordered_map<std::string, fuse_ino_t> numbers_;
 };
 
