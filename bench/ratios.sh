@@ -103,6 +103,9 @@ if [ -e /dev/fuse ] && command -v squashfuse >/dev/null; then
   p=$(fresh_best "$vdk" extract -q mixed.vdk -o OUT)
   row "mixed: cp -r out of the mount" "$t" "vdk extract" "$(printf '%.3f' "$p")" "$(ratio "$t" "$p")" \
     "<= 2x vdk extract" "$(meets "$t <= $p * 2")"
+  # cp copies one file at a time: its own time from a folder bounds the row above.
+  p=$(fresh_best cp -r files OUT)
+  row "mixed: cp -r out of a folder" "$p" "-" "-" "-" "(cp's own floor)" "-"
   rm -rf out mnt-now mnt squash
 else
   echo "(the mount's figures need /dev/fuse and squashfuse: left out)"

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -281,6 +284,12 @@ int ServeReadOnly(ReadOnlyTree& tree, const MountSettings& settings, std::string
         error = "cannot serve the mount";
         return 2;
     }
+#ifdef __GLIBC__
+    // Decoded pieces are made on one thread and let go of on another: as blocks
+    // of their own they go back to the system when the cache lets them go, where
+    // in the allocator's per-thread pools they would hold memory beyond its size.
+    mallopt(M_MMAP_THRESHOLD, 64 << 10);
+#endif
     served.Serve(session);
     tree.Serving(&served);
     int result = 0;
