@@ -16,6 +16,8 @@ namespace {
 
 // Entries a worker takes at once (see RunExtraction).
 constexpr std::size_t kRunEntries = 16;
+// Files prepared ahead of the one being named, at most (see RunExtraction).
+constexpr std::size_t kFilesAhead = 128;
 
 // Raised inside a write once a stop was requested, or the run ended on another thread.
 struct Stopped {};
@@ -251,13 +253,19 @@ int RunExtraction(OpenedArchive& archive, const ExtractionPlan& plan, const std:
         return writer.Prepare(*reader, item);
     };
     // Small entries are handed out in runs, so that handing them out does not cost
-    // more than writing them. A prepared file stays open until its turn: the runs
-    // ahead are bounded so that their files are at most 512.
-    // One thread hands nothing out: each entry is written as soon as it is made.
+    // more than writing them. One thread hands nothing out: each entry is written
+    // as soon as it is made.
     const std::vector<std::size_t> runs =
         RunStarts(writes.size(), threads > 1 ? kRunEntries : 1, std::uint64_t{1} << 20,
                   [&](std::size_t k) { return writes[k]->Entry->Info.Size; });
-    const std::size_t ahead = std::clamp<std::size_t>(2 * std::size_t{threads}, 2, 512 / kRunEntries);
+    // Runs in progress or waiting: one a thread and one more, so that no thread
+    // waits for work, but files for at most kFilesAhead. A prepared file is open
+    // until its turn, and is work that the calling thread has yet to do: a deeper
+    // window of small files only makes the threads that prepare them contend with
+    // the one that names them, in the same folders.
+    const std::size_t perRun = std::max<std::size_t>(1, writes.size() / std::max<std::size_t>(1, runs.size() - 1));
+    const std::size_t ahead =
+        std::clamp<std::size_t>(std::size_t{threads} + 1, 2, std::max<std::size_t>(2, kFilesAhead / perRun));
     // Raised once an outcome ends the run.
     struct EndOfRun {};
     try {

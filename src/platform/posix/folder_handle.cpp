@@ -86,6 +86,27 @@ bool CanNameAnonymousFiles() {
     return can;
 }
 
+// Links an anonymous file into a folder by its descriptor alone, where the
+// system lets the process that made it do so (newer kernels, or with the right
+// to read any folder); else by its /proc path, which costs a path walk through
+// /proc on every file. Sets errno as linkat does.
+bool LinkByDescriptor(int fd, int folder, const std::string& name) {
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
+        // Refused as such (or the name's folder is gone: the path tells which).
+        const int refused = errno;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const bool linked = ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        // The path did what the descriptor could not: it is the way from now on.
+        if (linked || errno != refused) byDescriptor = false;
+        return linked;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<FileStream> FolderHandle::CreateTemporary(std::string& name, const std::string& finalPath) const {
@@ -115,11 +136,12 @@ bool FolderHandle::Publish(std::unique_ptr<FileStream> file, const std::string& 
         Remove(temporaryName);
         return false;
     }
-    const std::string self = "/proc/self/fd/" + std::to_string(static_cast<int>(file->handle_));
+    const int fd = static_cast<int>(file->handle_);
     // A new name costs one link; an existing one is replaced by a rename from a
     // hidden name, so that it is never missing and never half there.
-    if (::linkat(AT_FDCWD, self.c_str(), native_->fd, finalName.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (LinkByDescriptor(fd, native_->fd, finalName)) return true;
     if (errno != EEXIST) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
     static std::atomic<unsigned> counter{0};
     static const std::string prefix = ".quarrow-" + std::to_string(::getpid()) + "-replace-";
     for (int attempt = 0; attempt < 100; ++attempt) {
