@@ -74,6 +74,9 @@ struct PlannedEntry {
     // How notes name the file, where Source is no name its writer knows it by (bytes
     // staged in a temporary file); empty: Source.
     std::string Label;
+    // Source's size when the plan found it, so that packing need not ask again
+    // before it reads the file; unknown: asked then.
+    std::optional<std::uint64_t> Size;
 };
 
 struct PackPlan {

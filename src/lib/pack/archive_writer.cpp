@@ -140,16 +140,21 @@ private:
         std::exception_ptr failure;       // what preparing the next one raised
     };
 
+    // The size of an entry's file, as the plan found it or (where it did not say) as
+    // it is now; 0 for none.
+    static std::uint64_t SourceSize(const PlannedEntry& entry) {
+        if (!entry.Present || entry.Source.empty()) return 0;
+        if (entry.Size) return *entry.Size;
+        std::error_code error;
+        const std::uint64_t size = std::filesystem::file_size(std::filesystem::path(entry.Source), error);
+        return error ? 0 : size;
+    }
+
     // Where each run of entries starts: up to 64 entries of up to 1 MiB of files.
     // One thread hands nothing out: each entry is written as soon as it is encoded.
     std::vector<std::size_t> Runs() const {
-        return RunStarts(entries_.size(), options_.Threads > 1 ? 64 : 1, std::uint64_t{1} << 20, [&](std::size_t i) {
-            std::error_code error;
-            const PlannedEntry& entry = entries_[i];
-            const std::uint64_t size =
-                entry.Present && !entry.Source.empty() ? std::filesystem::file_size(entry.Source, error) : 0;
-            return error ? 0 : size;
-        });
+        return RunStarts(entries_.size(), options_.Threads > 1 ? 64 : 1, std::uint64_t{1} << 20,
+                         [&](std::size_t i) { return SourceSize(entries_[i]); });
     }
 
     // Runs on any thread: reads only the entry's own file (a window at a time) or
@@ -296,9 +301,7 @@ private:
         std::uint64_t total = headSize;
         for (const auto& entry : entries_) {
             if (!entry.Present) continue;
-            std::error_code error;
-            auto size = std::filesystem::file_size(std::filesystem::path(entry.Source), error);
-            if (!error) total += size + (mac_ ? 0 : layout::kEntryHeaderSize);
+            total += SourceSize(entry) + (mac_ ? 0 : layout::kEntryHeaderSize);
         }
         if (total > kLargestArchive) Raise<EPackError>("the archive would reach 4 GiB");
     }

@@ -15,19 +15,35 @@
 namespace quarrow {
 namespace {
 
-bool IsFile(const std::string& path) { return std::filesystem::is_regular_file(std::filesystem::path(path)); }
+// A regular file's size (one look at the file); nothing for anything else.
+std::optional<std::uint64_t> FileSize(const std::string& path) {
+    std::error_code error;
+    const std::uint64_t size = std::filesystem::file_size(std::filesystem::path(path), error);
+    if (error) return std::nullopt;
+    return size;
+}
+
+bool IsFile(const std::string& path) { return FileSize(path).has_value(); }
+
+// A present entry whose file is `path`, with the size found, or an absent one.
+PlannedEntry FileEntry(std::string path) {
+    const std::optional<std::uint64_t> size = FileSize(path);
+    PlannedEntry planned(size.has_value(), std::move(path));
+    planned.Size = size;
+    return planned;
+}
 
 // Entry `entry` of a Mac archive without a line: the file named by its number with
 // one of the extensions quarrow gives.
 PlannedEntry NumberedMacFile(const std::string& folder, std::size_t entry) {
     PlannedEntry planned;
     for (std::string_view extension : MacExtensions) {
-        std::string path = JoinPath(folder, std::to_string(entry) + std::string(extension));
-        if (!IsFile(path)) continue;
+        PlannedEntry found = FileEntry(JoinPath(folder, std::to_string(entry) + std::string(extension)));
+        if (!found.Present) continue;
         if (planned.Present)
             Raise<EPackError>("entry " + std::to_string(entry) + " has more than one file: " + planned.Source +
-                              " and " + path);
-        planned = {true, path};
+                              " and " + found.Source);
+        planned = std::move(found);
     }
     return planned;
 }
@@ -138,18 +154,18 @@ PackPlan PlanEntries(const PackOptions& options) {
             if (mac) {
                 plan.Entries.push_back(NumberedMacFile(options.InputFolder, i));
             } else {
-                std::string path = JoinPath(options.InputFolder, std::to_string(i) + ".xxx");
-                plan.Entries.push_back({IsFile(path), path});
+                plan.Entries.push_back(FileEntry(JoinPath(options.InputFolder, std::to_string(i) + ".xxx")));
             }
             continue;
         }
         if (PcEntryPath(line, static_cast<std::uint32_t>(i)).Safety == PathSafety::LeavesFolder)
             Raise<EPackError>("name list line " + std::to_string(i + 1) + " (entry " + std::to_string(i) +
                               ") leads out of the folder: " + line);
-        std::string path = JoinPath(options.InputFolder, RelativePathOf(line, i, options.NameEncoding));
-        if (!IsFile(path)) {
+        PlannedEntry planned = FileEntry(JoinPath(options.InputFolder, RelativePathOf(line, i, options.NameEncoding)));
+        const std::string& path = planned.Source;
+        if (!planned.Present) {
             // Name lists serve every archive of an edition; one archive may lack entries.
-            plan.Entries.push_back({false, path});
+            plan.Entries.push_back(planned);
             plan.Missing.push_back(static_cast<std::uint32_t>(i));
             std::string note = "no file " + path + ": entry " + std::to_string(i) + " is left absent";
             if (const auto found = FileInGameCharset(line, i, options)) {
@@ -159,8 +175,8 @@ PackPlan PlanEntries(const PackOptions& options) {
             plan.Notes.push_back(std::move(note));
             continue;
         }
-        plan.Entries.push_back({true, path});
         if (mac) plan.Notes.push_back("entry " + std::to_string(i) + " is extracted under its number, not as " + line);
+        plan.Entries.push_back(std::move(planned));
     }
     return plan;
 }
