@@ -55,7 +55,7 @@ public:
     const std::string& Path() const noexcept { return path_; }
     // The system's handle, for the platform layer's own use (the mount passes
     // ranges of the file to the kernel by it).
-    std::intptr_t Handle() const noexcept { return handle_; }
+    std::intptr_t NativeHandle() const noexcept { return handle_; }
     // True when the last write, copy or size change that failed did so because the
     // disk is full (or the process may write no larger file).
     bool OutOfSpace() const noexcept;

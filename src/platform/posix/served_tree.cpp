@@ -30,7 +30,7 @@ fuse_bufvec BuffersOf(const FileRange& range) noexcept {
     buffers.count = 1;
     buffers.buf[0].size = range.length;
     buffers.buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
-    buffers.buf[0].fd = static_cast<int>(range.file->Handle());
+    buffers.buf[0].fd = static_cast<int>(range.file->NativeHandle());
     buffers.buf[0].pos = static_cast<off_t>(range.position);
     return buffers;
 }
