@@ -287,3 +287,37 @@ def test_an_archive_past_2_gib_opens_without_being_read_whole(page, archives, tm
     shown = page.call(OPEN + "return Array.from(await window.opened.read(args[0], { length: 4096 }));", last["entry"])
     assert bytes(shown) == start
     assert page.call(OPEN + "return await window.opened.workerMemory();") <= 32 << 20
+
+
+def test_entries_past_2_and_3_gib_read_as_vdk_reads_them(page, tmp_path):
+    # Three entries of a packed archive moved apart in a sparse file of nearly 4
+    # GiB: a stored one at its start, a stored one past 2 GiB, a compressed one
+    # past 3 GiB (the last, so that its room ends where its stream does).
+    rng = random.Random(11)
+    files = {"start.bin": rng.randbytes(5000), "middle.bin": rng.randbytes(7000),
+             "far/end.txt": b"".join(b"line %d of the far entry\r\n" % i for i in range(3000))}
+    small, names = packed(tmp_path, files)
+    data = small.read_bytes()
+    count = struct.unpack_from("<I", data, 4)[0]
+    offsets = list(struct.unpack_from(f"<{count}I", data, 8)) + [len(data)]
+    pieces = [data[offsets[i]:offsets[i + 1]] for i in range(count)]
+    assert struct.unpack_from("<I", pieces[2])[0] & 0x20000000, "the last entry is compressed"
+    moved = [8 + 4 * count, (2 << 30) + 4096, (3 << 30) + 8192]
+    large = tmp_path / "large" / "game.vdk"
+    large.parent.mkdir()
+    with open(large, "wb") as out:
+        out.write(struct.pack("<II", 24, count) + struct.pack(f"<{count}I", *moved))
+        for at, piece in zip(moved, pieces):
+            out.seek(at)
+            out.write(piece)
+    assert os.path.getsize(large) > (3 << 30)
+    shutil.copyfile(names, large.parent / "Retail.txt")
+    names = large.parent / "Retail.txt"
+    page.choose(large, names)
+    page.wait_for_status(lambda text: "archive:" in text)
+    expected = vdk_json("list", "-l", "--format", "json", "-n", names, large)
+    assert page.call(OPEN + "return window.opened.entries();") == expected
+    for entry in expected:
+        got = page.call(OPEN + "return Array.from(await window.opened.read(args[0]));", entry["entry"])
+        assert bytes(got) == run_vdk("cat", "-n", names, large, f"#{entry['entry']}").stdout, entry["name"]
+        assert bytes(got) == files[entry["name"]]

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,11 +108,35 @@ std::size_t FileStream::Write(const void* source, std::size_t n) noexcept {
     return done;
 }
 
+namespace {
+
+#ifdef __EMSCRIPTEN__
+// The browser's pread keeps only the offset's low 32 bits, as a signed number, so
+// a read at 2 GiB or beyond fails; its seek takes the whole offset. A seek, a read
+// and a seek back are one positioned read while no other read comes between them.
+std::mutex positionedReads;
+
+ssize_t ReadAtOffset(int fd, char* into, std::size_t n, std::uint64_t offset) {
+    std::lock_guard<std::mutex> hold(positionedReads);
+    const off_t was = ::lseek(fd, 0, SEEK_CUR);
+    if (was < 0 || ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return -1;
+    const ssize_t got = ::read(fd, into, n);
+    ::lseek(fd, was, SEEK_SET);
+    return got;
+}
+#else
+ssize_t ReadAtOffset(int fd, char* into, std::size_t n, std::uint64_t offset) {
+    return ::pread(fd, into, n, static_cast<off_t>(offset));
+}
+#endif
+
+}  // namespace
+
 std::size_t FileStream::ReadAt(std::uint64_t offset, void* destination, std::size_t n) const noexcept {
     auto* bytes = static_cast<char*>(destination);
     std::size_t done = 0;
     while (done < n) {
-        ssize_t got = ::pread(Fd(handle_), bytes + done, n - done, static_cast<off_t>(offset + done));
+        ssize_t got = ReadAtOffset(Fd(handle_), bytes + done, n - done, offset + done);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
