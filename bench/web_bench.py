@@ -65,13 +65,39 @@ try:
                 best(lambda: wall("bash", "-c", f"rm -rf out && '{vdk}' extract --threads 1 -o out mixed.vdk")),
                 "vdk extract --threads 1"),
     }
+    # What this browser takes to read the archive once, in slices of 8 MiB: the
+    # floor for a check and a zip, which read every byte.
+    read_once = best(lambda: page.call(
+        "const file = files.find((f) => !f.name.endsWith('.txt')); const t0 = performance.now();"
+        "for (let at = 0; at < file.size; at += 8 << 20) await file.slice(at, at + (8 << 20)).arrayBuffer();"
+        "return (performance.now() - t0) / 1000;"))
     targets = {"open": lambda page, native: native * 2 + 1, "check": lambda page, native: native * 2.5,
                "zip": lambda page, native: native * 3}
+    print(f"the browser reads the archive once in {read_once:.2f} s")
     print(f"{'job':<6} {'page':>8} {'native':>8}  {'ratio':>6}  target")
     for job, (in_page, native, what) in figures.items():
         bound = targets[job](in_page, native)
         met = "met" if in_page <= bound else "NOT met"
-        print(f"{job:<6} {in_page:7.2f}s {native:7.2f}s  {in_page / native:5.2f}x  <= {bound:.2f}s ({what}): {met}")
+        print(f"{job:<6} {in_page:7.2f}s {native:7.2f}s  {in_page / native:5.2f}x  <= {bound:.2f}s ({what}): {met}"
+              f"; {in_page / read_once:.2f}x the browser's read")
+
+    # A demo head of 173 KB that claims 184 million entries: opening and checking it
+    # cost what the file holds, not what it claims.
+    import random
+    import struct
+    rng = random.Random(5)
+    body = bytearray(rng.randbytes(173 * 1024))
+    body[:4] = struct.pack("<I", 184_000_000)
+    claims = os.path.join(work, "claims.vdk")
+    with open(claims, "wb") as out:
+        out.write(bytes(body))
+    page.driver.get(origin + "/index.html")
+    page.wait_for(lambda: page.driver.execute_script("return !!window.vdk"))
+    page.choose(claims)
+    opened = best(lambda: page.call("const t0 = performance.now();" + OPEN + "return (performance.now() - t0) / 1000;"))
+    checked = best(lambda: page_ms(page, "await window.opened.test();"))
+    print(f"173 KB claiming 184M entries: opens in {opened:.2f} s (target < 1 s), checks in {checked:.2f} s "
+          f"(target < 2 s): {'met' if opened < 1 and checked < 2 else 'NOT met'}")
 
     large = os.path.join(work, "large.vdk")
     if os.path.exists(large):

@@ -2,6 +2,7 @@
 quarrow give for the same archives."""
 
 import base64
+import json
 import os
 import random
 import shutil
@@ -226,6 +227,24 @@ def test_bad_input_gets_what_vdk_gives(page, tmp_path):
     page.choose(mac_retail)
     message = run_vdk("list", mac_retail, check=False).stderr.decode().splitlines()[-1].removeprefix("vdk: ")
     assert page.wait_for_status(lambda text: "Mac retail" in text) == message.replace(str(mac_retail), "retail.vdk")
+
+
+def test_a_head_that_claims_millions_of_entries_lists_and_checks_as_vdk_does(page, tmp_path):
+    # Random bytes under a demo head that claims 184 million entries: most of the
+    # present ones start far past the file's end, where there is nothing to read.
+    rng = random.Random(5)
+    body = bytearray(rng.randbytes(64 * 1024))
+    body[:4] = struct.pack("<I", 184_000_000)
+    hostile = tmp_path / "claims.vdk"
+    hostile.write_bytes(bytes(body))
+    page.choose(hostile)
+    page.wait_for_status(lambda text: "184000000 entries" in text)
+    seen = page.call(OPEN + "return { rows: window.opened.entries(), problems: await window.opened.test() };")
+    assert seen["rows"] == vdk_json("list", "-l", "--format", "json", hostile)
+    report = json.loads(run_vdk("test", "--format", "json", hostile, check=False).stdout)
+    assert [(p["entry"], p["kind"], p["detail"]) for p in seen["problems"]] == [
+        (entry["entry"], problem["kind"], problem["detail"]) for entry in report["entries"]
+        for problem in entry["problems"]]
 
 
 def test_no_request_leaves_the_origin(page, archives):

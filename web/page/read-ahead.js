@@ -10,23 +10,33 @@ const gapBytes = 256 << 10;
 const inFlight = 3;
 
 // Windows over `spans` ({start, end}, in the order they will be used): consecutive
-// spans share a window while they lie close together and fit in it. A span larger
-// than a window gets none (its reads are large enough by themselves). Returns the
-// windows ({start, end, first, last}: the spans they serve) and each span's window
-// (-1 for none).
+// spans share a window while they lie close together (in any order: a table's
+// offsets need not grow) and fit in it. A span larger than a window gets none (its
+// reads are large enough by themselves), and so does one with nothing to read (at
+// or past the file's end): a hostile table may claim entries all over 4 GiB of a
+// small file, and a read of nothing still costs a call into the browser. Returns
+// the windows ({start, end, first, last}: the spans they serve) and each span's
+// window (-1 for none).
 export function windowsOf(spans) {
   const windows = [];
   const windowOf = new Array(spans.length).fill(-1);
   let current = null;
   spans.forEach((span, index) => {
+    if (span.end <= span.start) return;
     if (span.end - span.start > windowBytes) {
       current = null;
       return;
     }
+    const start = current ? Math.min(current.start, span.start) : 0;
+    const end = current ? Math.max(current.end, span.end) : 0;
     const joins =
-      current && span.start >= current.start && span.start <= current.end + gapBytes && span.end - current.start <= windowBytes;
+      current &&
+      span.start <= current.end + gapBytes &&
+      span.end + gapBytes >= current.start &&
+      end - start <= windowBytes;
     if (joins) {
-      current.end = Math.max(current.end, span.end);
+      current.start = start;
+      current.end = end;
       current.last = index;
     } else {
       current = { start: span.start, end: span.end, first: index, last: index };
