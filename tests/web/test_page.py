@@ -44,7 +44,7 @@ def test_the_table_is_vdk_lists(page, archives, kind):
     expected = vdk_json("list", "-l", "--format", "json", *(["-n", names] if names else []), archive)
     assert page.call(OPEN + "return window.opened.entries();") == expected
     info = vdk_json("info", "--format", "json", *(["-n", names] if names else []), archive)
-    assert f"{info['entries']} entries, {info['files']} files" in status
+    assert f"{info['entries']:,} entries, {info['files']:,} files" in status
     # The rows drawn are the table's, first to last in view.
     first = page.driver.find_elements(By.CSS_SELECTOR, "#rows .row")[0]
     cells = [cell.text for cell in first.find_elements(By.CSS_SELECTOR, "span")]
@@ -157,7 +157,7 @@ def test_the_preview_shows_text_hex_or_the_browsers_own_image(page, tmp_path):
     # Text: the first 64 KiB of it, no more.
     shown = shown_after_clicking("readme.txt", "pre.text")
     assert shown.get_property("textContent") == text[:65536].decode()
-    assert "(the first 65536 bytes)" in page.driver.find_element(By.ID, "preview-title").text
+    assert "(the first 64 KiB)" in page.driver.find_element(By.ID, "preview-title").text
     # Anything else in hex, 16 bytes a line, its first 4 KiB.
     shown = shown_after_clicking("data/noise.bin", "pre.hex")
     lines = shown.get_property("textContent").split("\n")
@@ -216,7 +216,7 @@ def test_bad_input_gets_what_vdk_gives(page, tmp_path):
     hostile = tmp_path / "hostile.vdk"
     hostile.write_bytes(struct.pack("<I", 400_000_000) + bytes(5))
     page.choose(hostile)
-    page.wait_for_status(lambda text: "400000000 entries" in text)
+    page.wait_for_status(lambda text: "400,000,000 entries" in text)
     with pytest.raises(PageFailure, match="entry 5 holds no data"):
         page.call(OPEN + "await window.opened.read(5);")
     # ... and takes no more memory than the archive justifies.
@@ -238,7 +238,7 @@ def test_a_head_that_claims_millions_of_entries_lists_and_checks_as_vdk_does(pag
     hostile = tmp_path / "claims.vdk"
     hostile.write_bytes(bytes(body))
     page.choose(hostile)
-    page.wait_for_status(lambda text: "184000000 entries" in text)
+    page.wait_for_status(lambda text: "184,000,000 entries" in text)
     seen = page.call(OPEN + "return { rows: window.opened.entries(), problems: await window.opened.test() };")
     assert seen["rows"] == vdk_json("list", "-l", "--format", "json", hostile)
     report = json.loads(run_vdk("test", "--format", "json", hostile, check=False).stdout)
@@ -265,7 +265,7 @@ def test_a_hundred_thousand_entries_draw_only_the_rows_in_view(page, tmp_path):
     files = {f"part{i // 1000:02d}/{i}.dat": b"%d" % i for i in range(count)}
     archive, names = packed(tmp_path, files)
     page.choose(archive, names)
-    page.wait_for_status(lambda text: f"{count} entries" in text, timeout=120)
+    page.wait_for_status(lambda text: f"{count:,} entries" in text, timeout=120)
     rows_in_dom = "return document.querySelectorAll('#rows .row').length"
     assert 0 < page.driver.execute_script(rows_in_dom) < 100
     page.driver.execute_script("const t = document.getElementById('table'); t.scrollTop = t.scrollHeight;")

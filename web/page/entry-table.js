@@ -41,9 +41,23 @@ export function drawRows() {
   rows.replaceChildren(fragment);
 }
 
-export function select(index) {
+// How many rows the table shows at once.
+export function pageRows() {
+  return Math.max(1, Math.floor((element("table").clientHeight - rowHeight) / rowHeight));
+}
+
+// Selects row `index`; with `show`, scrolls the table so that the row is in view
+// (below the sticky head).
+export function select(index, { show = false } = {}) {
   const changed = index !== state.selected;
   state.selected = index;
+  if (show && index >= 0) {
+    const table = element("table");
+    const top = index * rowHeight;
+    const visible = table.clientHeight - rowHeight;
+    if (top < table.scrollTop) table.scrollTop = top;
+    else if (top + rowHeight > table.scrollTop + visible) table.scrollTop = top + rowHeight - visible;
+  }
   drawRows();
   selected(index, changed);
 }

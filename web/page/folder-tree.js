@@ -47,7 +47,32 @@ export class FolderTree {
     list.setAttribute("role", "tree");
     list.setAttribute("aria-label", "Folders of the archive");
     list.append(this.item(root, "All entries"));
+    list.addEventListener("keydown", (event) => this.key(event));
     this.container.replaceChildren(list);
+  }
+
+  // Up and Down move among the folders in view, Right opens a folder, Left closes
+  // it (or goes to the folder above); Enter and Space choose, as on any button.
+  key(event) {
+    const buttons = [...this.container.querySelectorAll("button.folder")].filter((button) => button.offsetParent);
+    const at = buttons.indexOf(document.activeElement);
+    if (at < 0) return;
+    const item = buttons[at].closest("li");
+    const toggle = item.querySelector(":scope > button.toggle");
+    let next = null;
+    if (event.key === "ArrowDown") next = buttons[at + 1];
+    else if (event.key === "ArrowUp") next = buttons[at - 1];
+    else if (event.key === "Home") next = buttons[0];
+    else if (event.key === "End") next = buttons[buttons.length - 1];
+    else if (event.key === "ArrowRight" && toggle && item.getAttribute("aria-expanded") !== "true") toggle.click();
+    else if (event.key === "ArrowLeft" && toggle && item.getAttribute("aria-expanded") === "true") toggle.click();
+    else if (event.key === "ArrowLeft") next = item.parentElement.closest("li")?.querySelector(":scope > button.folder");
+    else return;
+    event.preventDefault();
+    if (!next) return;
+    for (const button of buttons) button.tabIndex = -1;
+    next.tabIndex = 0;
+    next.focus();
   }
 
   item(node, label) {
@@ -59,15 +84,19 @@ export class FolderTree {
     choose.dataset.path = node.path;
     choose.textContent = label + " (" + node.count + ")";
     choose.setAttribute("aria-pressed", String(node.path === this.chosen));
+    // One stop for Tab: the chosen folder's button; the arrow keys move among the rest.
+    choose.tabIndex = node.path === this.chosen ? 0 : -1;
     choose.addEventListener("click", () => this.choose(node.path));
     if (node.folders.size) {
       const toggle = document.createElement("button");
       toggle.type = "button";
       toggle.className = "toggle";
-      toggle.setAttribute("aria-label", "Folders of " + label);
+      toggle.tabIndex = -1;
+      const shown = node.path === "" ? "the archive's folders" : "the folders in " + node.path;
       const open = (expanded) => {
         item.setAttribute("aria-expanded", String(expanded));
         toggle.setAttribute("aria-expanded", String(expanded));
+        toggle.setAttribute("aria-label", (expanded ? "Hide " : "Show ") + shown);
         toggle.textContent = expanded ? "\u25be" : "\u25b8";
         const children = item.querySelector(":scope > ul");
         if (children) children.hidden = !expanded;
@@ -92,8 +121,10 @@ export class FolderTree {
 
   choose(path) {
     this.chosen = path;
-    for (const button of this.container.querySelectorAll("button.folder"))
+    for (const button of this.container.querySelectorAll("button.folder")) {
       button.setAttribute("aria-pressed", String(button.dataset.path === path));
+      button.tabIndex = button.dataset.path === path ? 0 : -1;
+    }
     this.onChoose(path);
   }
 }

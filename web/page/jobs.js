@@ -40,6 +40,7 @@ async function run(job) {
 export async function check() {
   await run(async (signal, onProgress) => {
     const problems = await state.archive.test({ signal, onProgress });
+    state.problems = problems;
     const list = element("problem-list");
     list.replaceChildren(
       ...problems.map((problem) => {

@@ -17,3 +17,21 @@ export function status(text) {
 export function failureText(failure) {
   return failure instanceof vdk.VdkError ? failure.message : "Something went wrong: " + failure;
 }
+
+// A count with separators ("12,345"), and a size in units ("1.5 MiB"), for people;
+// the exact bytes are in a tooltip and in the JSON.
+export function formatCount(count) {
+  return Number(count).toLocaleString("en-US");
+}
+
+export function formatSize(bytes) {
+  if (bytes < 1024) return formatCount(bytes) + (bytes === 1 ? " byte" : " bytes");
+  const units = ["KiB", "MiB", "GiB", "TiB"];
+  let value = bytes / 1024;
+  let unit = 0;
+  while (value >= 1024 && unit < units.length - 1) {
+    value /= 1024;
+    ++unit;
+  }
+  return value.toLocaleString("en-US", { maximumFractionDigits: value < 10 ? 1 : 0 }) + " " + units[unit];
+}

@@ -3,9 +3,9 @@
 // and the jobs.
 import * as vdk from "./vdk.js";
 import { FolderTree } from "./folder-tree.js";
-import { drawRows, filter, onSelect, select, sortBy, updateView } from "./entry-table.js";
+import { drawRows, filter, onSelect, pageRows, select, sortBy, updateView } from "./entry-table.js";
 import { check, download, enableButtons, extract, packFolder, zip } from "./jobs.js";
-import { element, failureText, state, status } from "./page-state.js";
+import { element, failureText, formatCount, formatSize, state, status } from "./page-state.js";
 import { preview } from "./preview.js";
 
 window.vdk = vdk; // for the browser's console
@@ -23,20 +23,71 @@ function isNameList(file) {
   return /\.txt$/i.test(file.name);
 }
 
-async function openFiles(files) {
-  const list = Array.from(files);
-  const archiveFile = list.find((file) => !isNameList(file));
-  if (!archiveFile) return status("Choose an archive (and its name list beside it).");
-  const names =
-    list.find((file) => /^(demo|retail)\.txt$/i.test(file.name)) || list.find((file) => isNameList(file)) || null;
+// What most often goes wrong with an entry, said once on opening (the flags column
+// is hidden on a phone).
+const flagWords = {
+  truncated: "cut short by the archive's end",
+  overlaps: "sharing bytes with another entry",
+  unsafe: "with a name that leaves the folder",
+  unwritable: "with a name no file can have",
+  dup: "at a path an earlier entry has",
+};
+
+function showSummary(info, names) {
+  const summary = element("summary");
+  const named =
+    info.name_list_lines === null
+      ? info.edition === "mac-shareware"
+        ? ""
+        : " No name list: entries are named by number."
+      : " Names from " + names.name + " (" + formatCount(info.name_list_lines) + " lines).";
+  const facts =
+    info.edition_name + " archive: " + formatCount(info.entries) + " entries, " + formatCount(info.files) +
+    " files, " + formatSize(info.size) + " (" + formatSize(info.packed) + " packed)." + named;
+  summary.replaceChildren(document.createTextNode(facts));
+  summary.title = info.size + " bytes, " + info.packed + " bytes packed";
+  const odd = [];
+  for (const [flag, words] of Object.entries(flagWords)) {
+    const count = state.all.filter((row) => row.flags.includes(flag)).length;
+    if (count) odd.push(formatCount(count) + (count === 1 ? " entry " : " entries ") + words);
+  }
+  const warnings = [];
+  if (odd.length) warnings.push("Damaged or odd: " + odd.join(", ") + ". Check the archive to know more.");
+  if (info.name_list_note) warnings.push("The " + info.name_list_note + ".");
+  if (warnings.length) {
+    const warning = document.createElement("strong");
+    warning.className = "damaged";
+    warning.textContent = " " + warnings.join(" ");
+    summary.append(warning);
+  }
+  return facts;
+}
+
+function clearArchive() {
   if (state.archive) state.archive.close();
   state.archive = null;
   state.all = state.rows = [];
   state.selected = -1;
+  state.problems = null;
   folders.show([]);
   drawRows();
+  preview(null);
+  element("summary").replaceChildren();
   element("problems").hidden = element("report").hidden = true;
+}
+
+async function openFiles(files) {
+  const list = Array.from(files);
+  let archiveFile = list.find((file) => !isNameList(file));
+  const names =
+    list.find((file) => /^(demo|retail)\.txt$/i.test(file.name)) || list.find((file) => isNameList(file)) || null;
+  // A name list chosen after its archive joins it.
+  if (!archiveFile && names && state.archiveFile) archiveFile = state.archiveFile;
+  if (!archiveFile) return status("Choose an archive (and its name list beside it): a name list alone names nothing.");
+  clearArchive();
   state.archiveName = archiveFile.name;
+  state.archiveFile = archiveFile;
+  state.names = names;
   enableButtons();
   status("Opening " + archiveFile.name + " ...");
   try {
@@ -51,17 +102,7 @@ async function openFiles(files) {
   element("filter").disabled = false;
   element("filter").value = "";
   element("matched").textContent = "";
-  const info = state.archive.info();
-  const named =
-    info.name_list_lines === null
-      ? info.edition === "mac-shareware"
-        ? ""
-        : " No name list: entries are named by number."
-      : " Names from " + names.name + " (" + info.name_list_lines + " lines).";
-  status(
-    info.edition_name + " archive: " + info.entries + " entries, " + info.files + " files, " + info.size +
-      " bytes (" + info.packed + " packed)." + named,
-  );
+  status(showSummary(state.archive.info(), names));
   enableButtons();
   drawRows();
 }
@@ -73,10 +114,16 @@ element("filter").addEventListener("input", () => {
 });
 element("files").addEventListener("change", (event) => openFiles(event.target.files));
 element("encoding").addEventListener("change", () => {
-  const files = element("files").files;
-  if (files.length) openFiles(files);
+  if (state.archiveFile) openFiles(state.names ? [state.archiveFile, state.names] : [state.archiveFile]);
 });
 const drop = element("drop");
+// The drop zone is a button too: a click, Enter or Space opens the file chooser.
+drop.addEventListener("click", () => element("files").click());
+drop.addEventListener("keydown", (event) => {
+  if (event.key !== "Enter" && event.key !== " ") return;
+  event.preventDefault();
+  element("files").click();
+});
 drop.addEventListener("dragover", (event) => {
   event.preventDefault();
   drop.classList.add("over");
@@ -93,12 +140,23 @@ element("rows").addEventListener("click", (event) => {
   const row = event.target.closest(".row");
   if (row) select(Number(row.dataset.index));
 });
+// The arrow keys move the selection a row, Page Up and Page Down a table's height,
+// Home and End to the first and the last row; the selected row is kept in view.
 element("table").addEventListener("keydown", (event) => {
   if (!state.rows.length) return;
-  if (event.key === "ArrowDown") select(Math.min(state.rows.length - 1, state.selected + 1));
-  else if (event.key === "ArrowUp") select(Math.max(0, state.selected - 1));
-  else return;
+  const page = Math.max(1, pageRows() - 1);
+  const last = state.rows.length - 1;
+  const moves = {
+    ArrowDown: state.selected + 1,
+    ArrowUp: state.selected - 1,
+    PageDown: state.selected + page,
+    PageUp: state.selected - page,
+    Home: 0,
+    End: last,
+  };
+  if (!(event.key in moves)) return;
   event.preventDefault();
+  select(Math.min(last, Math.max(0, moves[event.key])), { show: true });
 });
 element("check").addEventListener("click", check);
 for (const header of document.querySelectorAll("#table [role=columnheader]"))

@@ -1,5 +1,5 @@
 // The preview of the selected entry: it reads only what it shows.
-import { element, failureText, state } from "./page-state.js";
+import { element, failureText, formatSize, state } from "./page-state.js";
 
 // What the browser can show by itself, told by the entry's first bytes, not its name.
 const media = [
@@ -41,7 +41,29 @@ const previewHex = 4096;
 // An image or a sound is read whole to be shown; past this size it is shown in hex
 // instead, and the download button takes it out.
 const previewWhole = 32 * 1024 * 1024;
+// An entry up to this size is checked when it is previewed (before a check of the
+// whole archive has told its problems); a larger one is left to that check.
+const checkedOnPreview = 8 * 1024 * 1024;
 let previewing = 0;
+
+// What is wrong with the entry, in vdk test's words: from the last check of the
+// archive, or checked now.
+async function problemsOf(entry) {
+  if (state.problems) return state.problems.filter((problem) => problem.entry === entry.entry);
+  if (entry.size > checkedOnPreview && !entry.flags.length) return [];
+  return state.archive.problemsOf(entry.entry);
+}
+
+function problemsNote(problems) {
+  if (!problems.length) return null;
+  const note = document.createElement("p");
+  note.className = "problems";
+  note.textContent =
+    "Damaged: " + problems.map((problem) => problem.kind + ": " + problem.detail).join("; ") +
+    ". The bytes shown are those quarrow writes.";
+  return note;
+}
+
 // A preview reads only what it shows: the first 64 KiB of text, 4 KiB in hex, and
 // an image or a sound whole, for the browser's own element.
 export async function preview(entry) {
@@ -52,6 +74,7 @@ export async function preview(entry) {
   state.previewUrl = null;
   if (!entry || !state.archive) {
     section.hidden = true;
+    body.replaceChildren();
     return;
   }
   try {
@@ -59,7 +82,10 @@ export async function preview(entry) {
     if (token !== previewing) return;
     const type = entry.size <= previewWhole ? mediaType(start) : null;
     let shown;
-    if (type) {
+    if (entry.size === 0) {
+      shown = document.createElement("p");
+      shown.textContent = "This entry is empty: it extracts to a file of no bytes.";
+    } else if (type) {
       const whole = start.length < entry.size ? await state.archive.read(entry.entry) : start;
       if (token !== previewing) return;
       state.previewUrl = URL.createObjectURL(new Blob([whole], { type }));
@@ -71,19 +97,27 @@ export async function preview(entry) {
       shown = document.createElement("pre");
       const text = looksLikeText(start.subarray(0, previewHex));
       shown.className = text ? "text" : "hex";
+      // A region that scrolls is reached by the keyboard too.
+      shown.tabIndex = 0;
+      shown.setAttribute("aria-label", (text ? "Text of " : "Bytes of ") + entry.name);
       shown.textContent = text
         ? new TextDecoder(decoderLabels[element("encoding").value] || "utf-8").decode(start)
         : hexView(start.subarray(0, previewHex));
     }
     const read = shown.className === "hex" ? Math.min(previewHex, start.length) : start.length;
-    const part = !type && read < entry.size ? " (the first " + read + " bytes)" : "";
-    element("preview-title").textContent = "#" + entry.entry + " " + entry.name + ", " + entry.size + " bytes" + part;
+    const part = shown.tagName === "PRE" && read < entry.size ? " (the first " + formatSize(read) + ")" : "";
+    const title = element("preview-title");
+    title.textContent = "#" + entry.entry + " " + entry.name + ", " + formatSize(entry.size) + part;
+    title.title = entry.size + " bytes";
     body.replaceChildren(shown);
     section.hidden = false;
+    const problems = await problemsOf(entry);
+    if (token !== previewing) return;
+    const note = problemsNote(problems);
+    if (note) body.prepend(note);
   } catch (failure) {
     if (token !== previewing) return;
     body.replaceChildren(document.createTextNode(failureText(failure)));
     section.hidden = false;
   }
 }
-

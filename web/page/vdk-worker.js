@@ -147,6 +147,14 @@ const operations = {
   },
 };
 
+// vdk test's problems of one entry.
+operations.testEntry = async (Module, { entry }) => {
+  if (!reads.rowOf.has(entry)) return [];
+  const row = reads.rowOf.get(entry);
+  await holdWindow(reads.windowOf[row]);
+  return archive.testEntries(row, row + 1);
+};
+
 // Listing reads the first bytes of every entry: they are read ahead in windows, and
 // only those bytes are kept.
 const headBytes = 64;

@@ -175,6 +175,11 @@ export class VdkArchive {
     return this._call("test", {}, options);
   }
 
+  // vdk test's problems of one entry (the same records as test()'s).
+  async problemsOf(entry, options = {}) {
+    return this._call("testEntry", { entry }, options);
+  }
+
   // The entry numbers that vdk's select arguments take: a path pattern ("*" within a
   // folder, "**" across folders, "?", "[...]"; ASCII case-insensitive unless
   // caseSensitive) or "#N" / "#N-M". Rejects with a VdkError for a "#" that is no
