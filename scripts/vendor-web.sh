@@ -7,13 +7,20 @@ set -euo pipefail
 cd "$(dirname "$0")/../web"
 command -v npm > /dev/null || { apt-get install -y -q npm > /dev/null; }
 npm ci --no-audit --no-fund --ignore-scripts > /dev/null
-source=node_modules/fflate
-if [ "${1:-}" = --check ]; then
-  cmp "$source/esm/browser.js" vendor/fflate/fflate.js
-  cmp "$source/LICENSE" vendor/fflate/LICENSE
-  echo "web/vendor matches web/package-lock.json"
-else
-  mkdir -p vendor/fflate
-  cp "$source/esm/browser.js" vendor/fflate/fflate.js
-  cp "$source/LICENSE" vendor/fflate/LICENSE
-fi
+# Each file the page or its tests take: the package's file and where it is kept.
+files=(
+  "fflate/esm/browser.js vendor/fflate/fflate.js"
+  "fflate/LICENSE vendor/fflate/LICENSE"
+  "axe-core/axe.min.js vendor/axe-core/axe.min.js"
+  "axe-core/LICENSE vendor/axe-core/LICENSE"
+)
+for pair in "${files[@]}"; do
+  read -r from to <<< "$pair"
+  if [ "${1:-}" = --check ]; then
+    cmp "node_modules/$from" "$to"
+  else
+    mkdir -p "$(dirname "$to")"
+    cp "node_modules/$from" "$to"
+  fi
+done
+[ "${1:-}" != --check ] || echo "web/vendor matches web/package-lock.json"
