@@ -87,6 +87,36 @@ def test_the_filter_takes_what_vdks_select_arguments_take(page, archives, patter
     assert [int(row.find_element(By.CSS_SELECTOR, "span").text[1:]) for row in rows] == expected
 
 
+def test_a_word_finds_the_paths_that_hold_it_and_patterns_are_taken_in_the_folder(page, tmp_path):
+    files = {"maps/north/harbour.map": b"n", "maps/south/Harbour-old.map": b"s", "maps/north/hill.map": b"h",
+             "north/readme.txt": b"r", "art/harbour.png": b"p", "art/deep/tree.png": b"t"}
+    archive, names = packed(tmp_path, files)
+    page.choose(archive, names)
+    page.wait_for_status(lambda text: "archive:" in text)
+    filter_box = page.driver.find_element(By.ID, "filter")
+
+    def finds(text, expected, folder=""):
+        page.driver.find_element(By.CSS_SELECTOR, f"button.folder[data-path='{folder}']").click()
+        filter_box.clear()
+        filter_box.send_keys(text)
+        page.wait_for(lambda: page.driver.find_element(By.ID, "matched").text == f"{len(expected)} of {len(files)} entries"
+                      and sorted(row[5] for row in drawn(page)) == expected)
+
+    # A word: every path that holds it, in any case.
+    finds("harbour", ["art/harbour.png", "maps/north/harbour.map", "maps/south/Harbour-old.map"])
+    # A name pattern at any depth, as vdk takes it.
+    finds("*.png", ["art/deep/tree.png", "art/harbour.png"])
+    # A pattern with a folder in it is taken inside the chosen folder.
+    finds("north/*", ["north/readme.txt"])
+    finds("north/*.map", ["maps/north/harbour.map", "maps/north/hill.map"], "maps")
+    # The placeholder's examples are not cut off.
+    assert page.driver.execute_script("const box = document.getElementById('filter');"
+                                      "const probe = document.createElement('span');"
+                                      "probe.style.font = getComputedStyle(box).font; probe.textContent = box.placeholder;"
+                                      "document.body.append(probe); const wide = probe.offsetWidth; probe.remove();"
+                                      "return wide <= box.clientWidth;")
+
+
 def png(width, height):
     """A small image, made here: rows of opaque red pixels."""
     def chunk(kind, data):

@@ -62,14 +62,31 @@ export function select(index, { show = false } = {}) {
   selected(index, changed);
 }
 
-// The table shows the entries that vdk's select argument takes.
+// A word (no wildcard, "/" or "#") finds the paths that hold it, as a search box
+// does, ASCII case-insensitive as vdk's patterns are.
+const isWord = (text) => !/[*?[\]#/]/.test(text);
+const asciiLower = (text) => text.replace(/[A-Z]/g, (c) => c.toLowerCase());
+
+// A pattern with a folder in it is taken inside the chosen folder ("north/*.map"
+// in maps is "maps/north/*.map"); one without is a name at any depth, which the
+// folder narrows by itself.
+function scoped(pattern) {
+  if (!state.folder || pattern.startsWith("#") || !pattern.includes("/")) return pattern;
+  return state.folder + "/" + pattern.replace(/^\/+/, "");
+}
+
+// The table shows the entries that the filter finds: a word's, or those that vdk's
+// select argument takes.
 export async function filter() {
   const pattern = element("filter").value.trim();
   state.filterFailure = "";
   if (!pattern) state.taken = null;
-  else {
+  else if (isWord(pattern)) {
+    const word = asciiLower(pattern);
+    state.taken = new Set(state.all.filter((row) => asciiLower(row.name).includes(word)).map((row) => row.entry));
+  } else {
     try {
-      state.taken = new Set(await state.archive.select(pattern));
+      state.taken = new Set(await state.archive.select(scoped(pattern)));
     } catch (failure) {
       state.taken = new Set();
       state.filterFailure = failureText(failure);
