@@ -144,7 +144,15 @@ def test_columns_sort_and_the_folder_tree_narrows_the_table(page, tmp_path):
     page.driver.find_element(By.CSS_SELECTOR, "[data-sort=size] button").click()
     assert [row[5] for row in drawn(page)] == by_size
     page.driver.find_element(By.CSS_SELECTOR, "[data-sort=size] button").click()
-    assert [int(row[3]) for row in drawn(page)] == sorted((len(data) for data in files.values()), reverse=True)
+    sizes = page.driver.execute_script(
+        "return Array.from(document.querySelectorAll('#rows .row'))"
+        ".sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))"
+        ".map((row) => Number(row.children[3].dataset.bytes));")
+    assert sizes == sorted((len(data) for data in files.values()), reverse=True)
+    # For people, a size in units; the exact bytes in the tooltip.
+    cell = page.driver.find_elements(By.CSS_SELECTOR, "#rows .row span:nth-child(4)")[0]
+    assert cell.get_attribute("title") == f"{int(cell.get_attribute('data-bytes'))} bytes"
+    assert cell.text.endswith(("bytes", "byte", "KiB", "MiB"))
     assert page.driver.find_element(By.CSS_SELECTOR, "[data-sort=size]").get_attribute("aria-sort") == "descending"
     page.driver.find_element(By.CSS_SELECTOR, "[data-sort=path] button").click()
     assert [row[5] for row in drawn(page)] == sorted(files)

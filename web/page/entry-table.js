@@ -1,7 +1,7 @@
 // The entry table: only the rows in view are drawn; the filter (vdk's select
 // arguments), the folder tree's folder and the chosen column decide which rows and
 // in what order; a click or the arrow keys select one.
-import { element, failureText, state } from "./page-state.js";
+import { element, failureText, formatSize, state } from "./page-state.js";
 import { isBelow } from "./folder-tree.js";
 
 const rowHeight = 24;
@@ -33,7 +33,14 @@ export function drawRows() {
     for (const text of ["#" + entry.entry, entry.method, entry.packed, entry.size, entry.flags.join(","), entry.name]) {
       const cell = document.createElement("span");
       cell.setAttribute("role", "gridcell");
-      cell.textContent = String(text);
+      // Sizes for people; the exact bytes in the tooltip.
+      if (typeof text === "number") {
+        cell.textContent = formatSize(text);
+        cell.title = text + " bytes";
+        cell.dataset.bytes = String(text);
+      } else {
+        cell.textContent = text;
+      }
       row.append(cell);
     }
     fragment.append(row);

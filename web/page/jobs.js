@@ -1,7 +1,7 @@
 // The page's long jobs (check, zip, extract, pack, download): progress shown, Stop
 // enabled, the others not; what each says comes from vdk.js in vdk's words.
 import * as vdk from "./vdk.js";
-import { element, failureText, state, status } from "./page-state.js";
+import { element, failureText, formatCount, formatSize, state, status } from "./page-state.js";
 
 const jobButtons = ["check", "download", "zip", "extract", "pack"];
 export function enableButtons() {
@@ -12,18 +12,33 @@ export function enableButtons() {
   element("pack").disabled = !!state.job || element("pack-folder").files.length === 0;
 }
 
-// A long job: progress shown, Stop enabled, the others not.
-async function run(job) {
+// "about 5 s left", from how long the part done took.
+function timeLeft(started, done, total) {
+  const elapsed = (performance.now() - started) / 1000;
+  if (done <= 0 || elapsed < 0.5) return "";
+  const left = (elapsed * (total - done)) / done;
+  return left < 1 ? ", under a second left" : ", about " + formatCount(Math.ceil(left)) + " s left";
+}
+
+// A long job: progress shown beside the buttons (what is being done, how far, the
+// time left), Stop enabled, the other jobs not. `doing` names it, `unit` says what
+// its progress counts ("entries" or "bytes").
+async function run(job, { doing, unit }) {
   const controller = new AbortController();
   state.job = controller;
   element("stop").disabled = false;
   for (const id of jobButtons) element(id).disabled = true;
   const progress = element("progress");
+  const told = element("progress-text");
   progress.hidden = false;
   progress.value = 0;
+  told.textContent = doing + " ...";
+  const started = performance.now();
+  const amount = (n) => (unit === "bytes" ? formatSize(n) : formatCount(n) + " " + unit);
   const onProgress = (done, total) => {
     progress.max = total || 1;
     progress.value = done;
+    told.textContent = doing + ": " + amount(done) + " of " + amount(total) + timeLeft(started, done, total);
   };
   try {
     await job(controller.signal, onProgress);
@@ -32,6 +47,7 @@ async function run(job) {
   } finally {
     state.job = null;
     progress.hidden = true;
+    told.textContent = "";
     element("stop").disabled = true;
     enableButtons();
   }
@@ -54,7 +70,7 @@ export async function check() {
     status(
       state.rows.length + " entries tested, " + damaged + " damaged" + (damaged ? ": the problems are listed below." : "."),
     );
-  });
+  }, { doing: "Checking", unit: "entries" });
 }
 
 // A job's notes and errors, in vdk extract's words.
@@ -89,7 +105,7 @@ export async function zip() {
     report([...result.errors, ...result.notes]);
     saveBlob(result.blob, archiveStem() + ".zip");
     status(written(result));
-  });
+  }, { doing: "Writing the zip", unit: "bytes" });
 }
 
 // The folder the user picks; a test hands the page another one in its place.
@@ -113,7 +129,7 @@ export async function extract() {
     const result = await state.archive.extract(listed(), { folder, collisions, signal, onProgress });
     report([...result.errors, ...result.notes]);
     status(written(result, " into " + folder.name));
-  });
+  }, { doing: "Extracting into " + folder.name, unit: "bytes" });
 }
 
 function downloadLink(blob, name) {
@@ -152,7 +168,7 @@ export async function packFolder() {
         " bytes packed into " + result.archive_bytes + " bytes" +
         (result.list ? "; " + result.listName + ", the name list made for it, names its entries." : "."),
     );
-  });
+  }, { doing: "Packing", unit: "bytes" });
 }
 
 export async function download() {
@@ -160,6 +176,6 @@ export async function download() {
   await run(async (signal) => {
     const bytes = await state.archive.read(entry.entry, { signal });
     saveBlob(new Blob([bytes]), entry.name.split("/").pop() || "entry" + entry.entry);
-  });
+  }, { doing: "Reading #" + entry.entry, unit: "bytes" });
 }
 

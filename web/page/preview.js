@@ -25,13 +25,16 @@ function looksLikeText(bytes) {
 }
 const decoderLabels = { "": "utf-8", "UTF-8": "utf-8", CP1252: "windows-1252", MACINTOSH: "macintosh", SHIFT_JIS: "shift_jis" };
 
+// Offsets, bytes in hex and as text: 16 a line, or 8 on a narrow screen, so that
+// the text column stays in view.
 function hexView(bytes) {
+  const perLine = window.matchMedia("(max-width: 40rem)").matches ? 8 : 16;
   const lines = [];
-  for (let at = 0; at < bytes.length; at += 16) {
-    const row = bytes.subarray(at, at + 16);
+  for (let at = 0; at < bytes.length; at += perLine) {
+    const row = bytes.subarray(at, at + perLine);
     const hex = Array.from(row, (b) => b.toString(16).padStart(2, "0")).join(" ");
     const shown = Array.from(row, (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : ".")).join("");
-    lines.push(at.toString(16).padStart(8, "0") + "  " + hex.padEnd(47) + "  " + shown);
+    lines.push(at.toString(16).padStart(8, "0") + "  " + hex.padEnd(perLine * 3 - 1) + "  " + shown);
   }
   return lines.join("\n");
 }
