@@ -173,7 +173,7 @@ def test_columns_sort_and_the_folder_tree_narrows_the_table(page, tmp_path):
     page.driver.find_element(By.ID, "filter").send_keys("**/file*")
     page.wait_for(lambda: [row[5] for row in drawn(page)] == [name for name in below if "/file" in name])
     page.driver.find_element(By.CSS_SELECTOR, "button.folder[data-path='']").click()
-    assert len(drawn(page)) == len([name for name in files if "/file" in name])
+    page.wait_for(lambda: len(drawn(page)) == len([name for name in files if "/file" in name]))
 
 
 def test_the_preview_shows_text_hex_or_the_browsers_own_image(page, tmp_path):

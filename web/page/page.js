@@ -3,7 +3,7 @@
 // and the jobs.
 import * as vdk from "./vdk.js";
 import { FolderTree } from "./folder-tree.js";
-import { drawRows, filter, onSelect, pageRows, select, sortBy } from "./entry-table.js";
+import { drawRows, filter, onSelect, pageRows, select, sortBy, updateView } from "./entry-table.js";
 import { check, download, enableButtons, extract, packFolder, zip } from "./jobs.js";
 import { element, failureText, formatCount, formatSize, state, status } from "./page-state.js";
 import { preview } from "./preview.js";
@@ -13,7 +13,8 @@ window.vdk = vdk; // for the browser's console
 const folders = new FolderTree(element("folders"), (path) => {
   state.folder = path;
   // A pattern with a folder in it is taken inside the chosen folder: found again.
-  filter();
+  if (element("filter").value.includes("/")) filter();
+  else updateView();
 });
 onSelect((index, changed) => {
   enableButtons();

@@ -5,7 +5,10 @@ import createVdkCore from "./vdk_core.js";
 import { ReadAhead, windowsOf } from "./read-ahead.js";
 import * as protocol from "./worker-protocol.js";
 
-const core = createVdkCore();
+// The library's WebAssembly: beside this script, or at the URL that vdk.js's
+// configure() gave in the query.
+const wasmUrl = new URL(self.location.href).searchParams.get("wasm");
+const core = createVdkCore(wasmUrl ? { locateFile: (path) => (path.endsWith(".wasm") ? wasmUrl : path) } : {});
 let archive = null;
 let mounted = false;
 // The open archive's rows, and the windows that its entries are read through in

@@ -24,7 +24,23 @@ export class VdkError extends Error {
   }
 }
 
-const workerUrl = new URL("./vdk-worker.js", import.meta.url);
+// Where the worker and the library's WebAssembly are: beside this module, unless
+// configure() says otherwise (a bundler that moves or renames them).
+const places = { workerUrl: null, wasmUrl: null };
+
+// Tells the module where its worker script and vdk_core.wasm are, for the archives
+// opened (and the packs made) from now on: URLs or strings, null for "beside vdk.js".
+export function configure({ workerUrl = places.workerUrl, wasmUrl = places.wasmUrl } = {}) {
+  places.workerUrl = workerUrl === null ? null : String(workerUrl);
+  places.wasmUrl = wasmUrl === null ? null : String(new URL(String(wasmUrl), document.baseURI));
+}
+
+function workerUrl() {
+  const url = new URL(places.workerUrl || "./vdk-worker.js", places.workerUrl ? document.baseURI : import.meta.url);
+  // The worker finds the library beside itself, or where the query says.
+  if (places.wasmUrl) url.searchParams.set("wasm", places.wasmUrl);
+  return url;
+}
 
 function hex(bytes) {
   return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
@@ -33,7 +49,7 @@ function hex(bytes) {
 // One worker and its requests in flight.
 class Connection {
   constructor() {
-    this.worker = new Worker(workerUrl, { type: "module" });
+    this.worker = new Worker(workerUrl(), { type: "module" });
     this.next = 1;
     this.pending = new Map();
     this.worker.onmessage = (event) => {
