@@ -3,6 +3,7 @@
 // out and how colliding paths are renamed is the library's plan; this module only
 // writes what the plan says, an entry's bytes a piece at a time as the worker makes
 // them.
+import { Crc32 } from "./crc32.js";
 import { Zip, ZipPassThrough } from "./fflate.js";
 
 // vdk extract's errors and notes for a plan, as the library words them.
@@ -95,6 +96,19 @@ export async function extractInto(root, plan, feedOf, { onProgress } = {}) {
   return { written, notes, errors };
 }
 
+// A stored file of the zip whose CRC-32 is worked out eight bytes at a time
+// (crc32.js) rather than the zip writer's own way, a byte at a time, which took
+// most of a zip's time. It goes after the bytes, as the zip writer streams them.
+class EntryInZip extends ZipPassThrough {
+  push(chunk, final) {
+    this.sum = this.sum || new Crc32();
+    this.sum.update(chunk);
+    this.size += chunk.length;
+    if (final) this.crc = this.sum.value() | 0;
+    this.process(chunk, final || false);
+  }
+}
+
 // Blob parts are made every 16 MiB, so that the browser may keep a large zip on disk.
 const blobPart = 16 * 1024 * 1024;
 
@@ -121,7 +135,7 @@ export async function zipOf(plan, feedOf, { onProgress, modified = new Date() } 
   });
   const written = [];
   for (const target of targets) {
-    const file = new ZipPassThrough(target.path);
+    const file = new EntryInZip(target.path);
     file.mtime = modified;
     zip.add(file);
     // An entry is in the zip only once its bytes are all there: a failure ends the zip.
