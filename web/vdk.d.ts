@@ -84,6 +84,11 @@ export interface OpenOptions {
   names?: Blob | null;
   /** The list's character set, as vdk's --name-encoding: "", "UTF-8", "CP1252", "MACINTOSH", "SHIFT_JIS". */
   nameEncoding?: string;
+  /**
+   * Told the present entries from the table and the name list alone, before their
+   * heads are read for the rest (not for Mac shareware, whose names need them).
+   */
+  onNames?: (rows: { entry: number; name: string; offset: number }[]) => void;
 }
 
 export class VdkArchive {

@@ -53,6 +53,24 @@ def test_the_table_is_vdk_lists(page, archives, kind):
         page.driver.save_screenshot(os.environ["QUARROW_SCREENSHOT"])
 
 
+@pytest.mark.parametrize("kind", ["sound", "damaged", "mac"])
+def test_the_names_and_offsets_come_before_the_heads_are_read(page, archives, kind):
+    archive, names = archives[kind]
+    page.choose(*(path for path in (archive, names) if path))
+    early, rows = page.call(
+        "const archive = files.find((file) => !file.name.endsWith('.txt'));"
+        "const names = files.find((file) => file.name.endsWith('.txt')) || null;"
+        "let early = null;"
+        "const opened = await vdk.open(archive, { names, onNames: (rows) => { early = rows; } });"
+        "const rows = opened.entries(); opened.close(); return [early, rows];")
+    listed = vdk_json("list", "-l", "--format", "json", *(["-n", names] if names else []), archive)
+    assert rows == listed
+    if kind == "mac":
+        assert early is None  # its names come from its entries' first bytes
+    else:
+        assert early == [{"entry": row["entry"], "name": row["name"], "offset": row["offset"]} for row in listed]
+
+
 @pytest.mark.parametrize("encoding,names", [
     ("UTF-8", ["café/ñandú.txt", "Ærø/ø.map", "plain.txt"]),
     ("CP1252", ["café/ñandú.txt", "€uro/„quoted“.txt", "plain.txt"]),

@@ -191,6 +191,27 @@ public:
         });
     }
 
+    // Each present entry's number, name and offset from the table and the name list
+    // alone, no entry's head read: a table to show before the heads have come.
+    // Nothing for Mac shareware, whose names come from its entries' first bytes.
+    val Names() const {
+        return Answering([&] {
+            val rows = val::array();
+            OpenedArchive& opened = archive_->Opened();
+            const quarrow::Archive& archive = opened.Archive();
+            if (archive.Edition() == Edition::EditionMacShareware) return rows;
+            const std::uint32_t count = archive.EntryCount();
+            for (std::uint32_t i = archive.NextPresent(0); i < count; i = archive.NextPresent(i + 1)) {
+                val row = val::object();
+                row.set("entry", i);
+                row.set("name", JsText(opened.Listing().NameOf(i)));
+                row.set("offset", archive.Slot(i));
+                rows.call<void>("push", row);
+            }
+            return rows;
+        });
+    }
+
     val ReadStart(std::uint32_t number, double n) {
         return Answering([&] { return Bytes(archive_->ReadStart(number, static_cast<std::size_t>(n))); });
     }
@@ -375,6 +396,7 @@ EMSCRIPTEN_BINDINGS(vdk_core) {
         .function("read", &Archive::Read)
         .function("readStart", &Archive::ReadStart)
         .function("readChunks", &Archive::ReadChunks)
+        .function("names", &Archive::Names)
         .function("plan", &Archive::Plan)
         .function("testEntries", &Archive::TestEntries)
         .function("starts", &Archive::Starts)

@@ -38,6 +38,9 @@ export function drawRows() {
         cell.textContent = formatSize(text);
         cell.title = text + " bytes";
         cell.dataset.bytes = String(text);
+      } else if (text === null) {
+        cell.textContent = "\u2026"; // its head is still being read
+        cell.title = "not read yet";
       } else {
         cell.textContent = text;
       }
@@ -113,7 +116,11 @@ const sortKeys = {
   path: (row) => row.name,
 };
 
-export function updateView() {
+// Draws the rows that the filter and the folder leave, in the chosen order, from the
+// top with nothing selected; with `keep`, where the table was, with the same entry
+// selected (the full rows that replace those drawn before the heads were read).
+export function updateView({ keep = false } = {}) {
+  const kept = keep && state.selected >= 0 ? state.rows[state.selected].entry : null;
   const rows = state.all.filter((row) => (!state.taken || state.taken.has(row.entry)) && isBelow(row.name, state.folder));
   const { key, descending } = state.sort;
   if (key !== "entry" || descending) {
@@ -131,6 +138,10 @@ export function updateView() {
   for (const header of document.querySelectorAll("#table [role=columnheader]")) {
     const sorted = header.dataset.sort === key;
     header.setAttribute("aria-sort", sorted ? (descending ? "descending" : "ascending") : "none");
+  }
+  if (keep) {
+    select(kept === null ? -1 : rows.findIndex((row) => row.entry === kept));
+    return;
   }
   element("table").scrollTop = 0;
   select(-1);

@@ -92,21 +92,39 @@ async function openFiles(files) {
   state.names = names;
   enableButtons();
   status("Opening " + archiveFile.name + " ...");
+  // The table from the offset table and the name list at once; sizes, methods and
+  // flags fill in once the entries' heads are read.
+  let shownEarly = false;
+  const onNames = (rows) => {
+    shownEarly = true;
+    state.all = rows.map((row) => ({ ...row, size: null, packed: null, method: "", flags: [] }));
+    state.taken = null;
+    state.folder = "";
+    folders.show(state.all);
+    updateView();
+    status("Opening " + archiveFile.name + ": " + formatCount(rows.length) + " entries named; reading their heads for their sizes ...");
+  };
   try {
-    state.archive = await vdk.open(archiveFile, { names, nameEncoding: element("encoding").value });
+    state.archive = await vdk.open(archiveFile, { names, nameEncoding: element("encoding").value, onNames });
   } catch (failure) {
+    clearArchive();
     return status(failureText(failure));
   }
-  state.all = state.rows = state.archive.entries();
-  state.taken = null;
-  state.folder = "";
-  folders.show(state.all);
+  state.all = state.archive.entries();
+  // The folders (and the one chosen) stay as drawn from the names.
+  if (!shownEarly) {
+    state.taken = null;
+    state.folder = "";
+    folders.show(state.all);
+  }
   element("filter").disabled = false;
   element("filter").value = "";
   element("matched").textContent = "";
   status(showSummary(state.archive.info(), names));
   enableButtons();
-  drawRows();
+  // In the order chosen meanwhile (a sort by size waited for the sizes), where the
+  // table was.
+  updateView({ keep: true });
 }
 
 let filtering = null;

@@ -25,7 +25,7 @@ function readWhole(file) {
 const workerFs = (Module) => Module.WORKERFS ?? Module.FS.filesystems.WORKERFS;
 
 const operations = {
-  async open(Module, { file, names, nameEncoding }) {
+  async open(Module, { file, names, nameEncoding }, id) {
     if (archive) archive.delete();
     archive = null;
     rows = [];
@@ -43,6 +43,9 @@ const operations = {
       archive = null;
       return opened;
     }
+    // The table and the names at once; the sizes follow once the heads are read.
+    const early = archive.names();
+    if (Array.isArray(early) && early.length) postMessage(protocol.names(id, early));
     await readHeads(file);
     const listed = archive.list();
     archive.release();

@@ -69,6 +69,9 @@ class Connection {
         case "progress":
           if (request.onProgress) request.onProgress(message.progress[0], message.progress[1]);
           return;
+        case "names":
+          if (request.onNames) request.onNames(message.names);
+          return;
         case "error":
           this.pending.delete(message.id);
           request.reject(new VdkError(message.error));
@@ -84,7 +87,7 @@ class Connection {
     };
   }
 
-  call(op, args, { signal, onProgress, onChunk, onEnd } = {}) {
+  call(op, args, { signal, onProgress, onChunk, onEnd, onNames } = {}) {
     return new Promise((resolve, reject) => {
       if (signal && signal.aborted) return reject(new DOMException("Aborted", "AbortError"));
       const id = this.next++;
@@ -94,7 +97,7 @@ class Connection {
         if (signal) signal.removeEventListener("abort", stop);
         then(value);
       };
-      this.pending.set(id, { resolve: settled(resolve), reject: settled(reject), onProgress, onChunk, onEnd });
+      this.pending.set(id, { resolve: settled(resolve), reject: settled(reject), onProgress, onChunk, onEnd, onNames });
       if (signal) signal.addEventListener("abort", stop, { once: true });
       this.worker.postMessage(protocol.request(id, op, args));
     });
@@ -226,12 +229,14 @@ export class VdkArchive {
 
 // Opens `file` (a File or Blob with a name) with the name list `names` (a File, or
 // none: entries are named by number). Rejects with a VdkError for a file that is
-// no archive of a known edition.
-export async function open(file, { names = null, nameEncoding = "" } = {}) {
+// no archive of a known edition. `onNames(rows)`, where given, is told the present
+// entries ({ entry, name, offset }) from the table and the list alone, before the
+// entries' heads are read for the rest (not for Mac shareware, whose names need them).
+export async function open(file, { names = null, nameEncoding = "", onNames = null } = {}) {
   const connection = new Connection();
   const source = { file, names, nameEncoding };
   try {
-    const facts = await connection.call("open", source);
+    const facts = await connection.call("open", source, { onNames: onNames || undefined });
     const rows = (await connection.call("entries")).map((row) => {
       const out = { entry: row.entry, name: row.name };
       if (row.name_bytes) out.name_hex = hex(row.name_bytes);

@@ -7,6 +7,9 @@
 //   chunk    { id, chunk }                     an entry's next piece (a Uint8Array, transferred)
 //   pieces   { id, pieces }                    several entries' pieces: [{ entry, chunk }] and
 //                                              [{ entry, ended: true, error }] as each ends
+//   names    { id, names }                     open's first answer, before the entries' heads are
+//                                              read: [{ entry, name, offset }] of the present
+//                                              entries, from the table and the name list alone
 //   result   { id, result }                    the answer
 //   error    { id, error: { kind, message } }  the library's failure kind and message (and
 //                                              notes, where it has them)
@@ -17,6 +20,7 @@ export const request = (id, op, args) => ({ id, op, args });
 export const progress = (id, done, total) => ({ id, progress: [done, total] });
 export const chunk = (id, bytes) => ({ id, chunk: bytes });
 export const pieces = (id, list) => ({ id, pieces: list });
+export const names = (id, rows) => ({ id, names: rows });
 export const result = (id, value) => ({ id, result: value });
 export const failure = (id, error) => ({ id, error });
 
@@ -25,6 +29,7 @@ export function kindOf(message) {
   if (message.chunk) return "chunk";
   if (message.pieces) return "pieces";
   if (message.progress) return "progress";
+  if (message.names) return "names";
   if (message.error) return "error";
   return "result";
 }
