@@ -50,15 +50,29 @@ try:
     page = web.Page(driver, origin)
 
     def open_in_page():
+        """Seconds from choosing the files to a table of rows, and to the full listing,
+        as the page's own clock tells them."""
         page.driver.get(origin + "/index.html")
         page.wait_for(lambda: page.driver.execute_script("return !!window.vdk"))
-        start = time.perf_counter()
+        page.driver.execute_script("""
+window.opening = {};
+document.getElementById("files").addEventListener("change", () => { window.opening.t0 = performance.now(); });
+new MutationObserver(() => {
+  const o = window.opening;
+  if (o.t0 !== undefined && o.table === undefined && document.querySelector("#rows .row"))
+    o.table = (performance.now() - o.t0) / 1000;
+  if (o.t0 !== undefined && o.full === undefined && document.getElementById("status").textContent.includes("archive:"))
+    o.full = (performance.now() - o.t0) / 1000;
+}).observe(document.body, { childList: true, subtree: true, characterData: true });""")
         page.choose(archive, names)
         page.wait_for_status(lambda text: "archive:" in text, timeout=600)
-        return time.perf_counter() - start
+        page.wait_for(lambda: page.driver.execute_script("return window.opening.full !== undefined"))
+        return page.driver.execute_script("return [window.opening.table, window.opening.full];")
 
+    opens = [open_in_page() for _ in range(3)]
+    table_at = min(table for table, _ in opens)
     figures = {
-        "open": (best(open_in_page), best(lambda: wall(vdk, "list", "mixed.vdk")), "vdk list"),
+        "open": (min(full for _, full in opens), best(lambda: wall(vdk, "list", "mixed.vdk")), "vdk list"),
         "check": (best(lambda: page_ms(page, "await window.opened.test();")),
                   best(lambda: wall(vdk, "test", "--threads", "1", "mixed.vdk")), "vdk test --threads 1"),
         "zip": (best(lambda: page_ms(page, "await window.opened.zip(null);")),
@@ -71,9 +85,12 @@ try:
         "const file = files.find((f) => !f.name.endsWith('.txt')); const t0 = performance.now();"
         "for (let at = 0; at < file.size; at += 8 << 20) await file.slice(at, at + (8 << 20)).arrayBuffer();"
         "return (performance.now() - t0) / 1000;"))
-    targets = {"open": lambda page, native: native * 2 + 1, "check": lambda page, native: native * 2.5,
-               "zip": lambda page, native: native * 3}
+    # Check and zip read every byte: their floor is the browser's own read of the file.
+    targets = {"open": lambda page, native: native * 2 + 1, "check": lambda page, native: read_once * 1.3,
+               "zip": lambda page, native: read_once * 2}
     print(f"the browser reads the archive once in {read_once:.2f} s")
+    print(f"a table of rows (names and offsets) {table_at:.2f} s after choosing the files (target <= 0.3 s: "
+          f"{'met' if table_at <= 0.3 else 'NOT met'})")
     print(f"{'job':<6} {'page':>8} {'native':>8}  {'ratio':>6}  target")
     for job, (in_page, native, what) in figures.items():
         bound = targets[job](in_page, native)
