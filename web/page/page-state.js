@@ -10,8 +10,12 @@ export const state = {
   taken: null, folder: "", sort: { key: "entry", descending: false },
 };
 
+// The status line. The archive's facts above it are not said twice while it says
+// them, but keep their room, so that nothing below them moves.
 export function status(text) {
   element("status").textContent = text;
+  const facts = element("summary").querySelector(".facts");
+  if (facts) facts.classList.toggle("said-below", text === facts.textContent);
 }
 
 export function failureText(failure) {

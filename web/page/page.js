@@ -46,7 +46,10 @@ function showSummary(info, names) {
   const facts =
     info.edition_name + " archive: " + formatCount(info.entries) + " entries, " + formatCount(info.files) +
     " files, " + formatSize(info.size) + " (" + formatSize(info.packed) + " packed)." + named;
-  summary.replaceChildren(document.createTextNode(facts));
+  const shown = document.createElement("span");
+  shown.className = "facts";
+  shown.textContent = facts;
+  summary.replaceChildren(shown);
   summary.title = info.size + " bytes, " + info.packed + " bytes packed";
   const odd = [];
   for (const [flag, words] of Object.entries(flagWords)) {
