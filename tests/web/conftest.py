@@ -211,3 +211,12 @@ def packed(tmp_path, files, edition="pc-retail", name="game"):
         arguments += ["-l", names]
     run_vdk(*arguments)
     return archive, names
+
+
+def cut_short(archive, folder, by):
+    """A copy of `archive` as folder/game.vdk without its last `by` bytes: a damaged
+    archive whose last entries the end cuts."""
+    folder.mkdir(parents=True, exist_ok=True)
+    damaged = folder / "game.vdk"
+    damaged.write_bytes(archive.read_bytes()[:-by])
+    return damaged

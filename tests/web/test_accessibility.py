@@ -9,7 +9,7 @@ import random
 import pytest
 from selenium.webdriver.common.by import By
 
-from conftest import SOURCE, mixed_files, packed
+from conftest import SOURCE, cut_short, mixed_files, packed
 
 AXE = open(os.path.join(SOURCE, "web", "vendor", "axe-core", "axe.min.js"), encoding="utf-8").read()
 
@@ -43,9 +43,7 @@ def test_no_violation_in_any_state(page, tmp_path, size):
             "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c6360"
             "000002000001e221bc330000000049454e44ae426082")
         archive, names = packed(tmp_path, files)
-        damaged = tmp_path / "damaged" / "game.vdk"
-        damaged.parent.mkdir()
-        damaged.write_bytes(archive.read_bytes()[:-200])
+        damaged = cut_short(archive, tmp_path / "damaged", 200)
         page.choose(damaged, names)
         page.wait_for_status(lambda text: "archive:" in text)
         assert violations(page) == []

@@ -10,7 +10,7 @@ import pytest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from conftest import mixed_files, packed, run_vdk, vdk_json
+from conftest import cut_short, mixed_files, packed, run_vdk, vdk_json
 
 SIZES = {"desktop": (1366, 800), "phone": (390, 844)}
 
@@ -128,9 +128,7 @@ def test_damage_shows_on_opening_and_in_the_preview(sized, tmp_path):
     page = sized
     files = mixed_files(seed=7, count=8)
     sound, names = packed(tmp_path, files)
-    damaged = tmp_path / "damaged" / "game.vdk"
-    damaged.parent.mkdir()
-    damaged.write_bytes(sound.read_bytes()[:-300])
+    damaged = cut_short(sound, tmp_path / "damaged", 300)
     page.choose(damaged, names)
     page.wait_for_status(lambda text: "archive:" in text)
     summary = page.driver.find_element(By.ID, "summary")

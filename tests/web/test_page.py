@@ -13,7 +13,7 @@ import zlib
 import pytest
 from selenium.webdriver.common.by import By
 
-from conftest import PAGE, PageFailure, mixed_files, packed, quarrow_extracts, run_vdk, vdk_json
+from conftest import PAGE, PageFailure, cut_short, mixed_files, packed, quarrow_extracts, run_vdk, vdk_json
 
 OPEN = """
 const archive = files.find((file) => !file.name.endsWith(".txt"));
@@ -26,9 +26,7 @@ window.opened = await vdk.open(archive, { names });
 def archives(tmp_path):
     """A sound PC archive, a copy cut short, and a Mac shareware archive."""
     sound, names = packed(tmp_path, mixed_files(seed=7, count=8))
-    damaged = tmp_path / "damaged" / "game.vdk"
-    damaged.parent.mkdir()
-    damaged.write_bytes(sound.read_bytes()[:-300])
+    damaged = cut_short(sound, tmp_path / "damaged", 300)
     shutil.copyfile(names, damaged.parent / "Retail.txt")
     rng = random.Random(3)
     mac, _ = packed(tmp_path, {f"{i}.xxx": rng.randbytes(rng.randrange(0, 3000)) for i in range(5)},
