@@ -139,8 +139,6 @@ def test_damage_shows_on_opening_and_in_the_preview(sized, tmp_path):
     # The preview of the damaged entry says what vdk test says of it.
     report = run_vdk("test", "-q", "-n", names, damaged, check=False).stdout.decode().splitlines()[0]
     number = int(report.split()[0].lstrip("#"))
-    page.driver.execute_script(
-        "document.querySelector(`#rows .row[data-index='${arguments[0]}']`).scrollIntoView();", number)
     page.driver.find_element(By.CSS_SELECTOR, f"#rows .row[data-index='{number}']").click()
     page.wait_for(lambda: page.driver.find_elements(By.CSS_SELECTOR, "#preview-body .problems"))
     note = page.driver.find_element(By.CSS_SELECTOR, "#preview-body .problems").text
