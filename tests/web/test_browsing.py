@@ -185,3 +185,31 @@ def test_the_page_asks_for_nothing_that_is_not_there(page):
     assert page.call("return (await fetch('favicon.svg')).status;") == 200
     missing = [entry["message"] for entry in page.driver.get_log("browser") if "404" in entry["message"]]
     assert missing == []
+
+
+def test_on_a_phone_the_headings_the_sizes_and_the_hex_view_fit(page, tmp_path):
+    page.driver.set_window_size(*SIZES["phone"])
+    try:
+        files = {"sound/gull.raw": bytes(range(256)) * 40, "maps/north/tile.map": b"x" * 1000}
+        archive, names = packed(tmp_path, files)
+        page.choose(archive, names)
+        page.wait_for_status(lambda text: "archive:" in text)
+        # The headings in view do not run into each other, and a size is not cut.
+        boxes = page.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#table .row.head > span'))"
+            ".filter((cell) => getComputedStyle(cell).visibility !== 'hidden')"
+            ".map((cell) => { const r = cell.querySelector('button').getBoundingClientRect();"
+            " return [r.left, r.right, cell.getBoundingClientRect().right]; });")
+        assert len(boxes) == 3
+        for (_, right, cell_right), (left, _, _) in zip(boxes, boxes[1:]):
+            assert right <= cell_right and right < left
+        assert page.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#rows .row span:nth-child(4)'))"
+            ".every((cell) => cell.scrollWidth <= cell.clientWidth);")
+        page.driver.find_element(By.XPATH, "//div[@id='rows']/div[span[text()='sound/gull.raw']]").click()
+        page.wait_for(lambda: page.driver.find_elements(By.CSS_SELECTOR, "#preview-body pre.hex"))
+        # The hex view's text column is in view without scrolling sideways.
+        assert page.driver.execute_script(
+            "const pre = document.querySelector('#preview-body pre.hex'); return pre.scrollWidth <= pre.clientWidth;")
+    finally:
+        page.driver.set_window_size(1280, 900)

@@ -12,6 +12,11 @@ export function onSelect(callback) {
   selected = callback;
 }
 
+// What was drawn last: the rows, the range in view and the selection. A scroll or a
+// resize that leaves them as they were draws nothing again (a scroll bar that comes
+// with the page's content resizes the window, and the rows in view stay the same).
+let drawn = { rows: null, first: -1, last: -1, selected: -1 };
+
 // Only the rows in view are drawn, so that 100,000 entries scroll as smoothly as ten.
 export function drawRows() {
   const table = element("table");
@@ -20,6 +25,9 @@ export function drawRows() {
   rows.style.height = state.rows.length * rowHeight + "px";
   const first = Math.max(0, Math.floor(table.scrollTop / rowHeight) - 5);
   const last = Math.min(state.rows.length, first + Math.ceil(table.clientHeight / rowHeight) + 10);
+  if (drawn.rows === state.rows && drawn.first === first && drawn.last === last && drawn.selected === state.selected)
+    return;
+  drawn = { rows: state.rows, first, last, selected: state.selected };
   const fragment = document.createDocumentFragment();
   for (let i = first; i < last; ++i) {
     const entry = state.rows[i];
