@@ -35,7 +35,7 @@ export interface ArchiveInfo {
 
 export type Flag = "unsafe" | "unwritable" | "truncated" | "overlaps" | "dup";
 
-/** A present entry, with the fields of `vdk list --format json`. */
+/** An entry, with the fields of `vdk list --format json` (method "absent" only from absentEntries). */
 export interface EntryRow {
   entry: number;
   /** Its path, "/" between folders (U+FFFD for bytes that are no UTF-8: see name_hex). */
@@ -44,7 +44,7 @@ export interface EntryRow {
   name_hex?: string;
   size: number;
   packed: number;
-  method: "stored" | "lz";
+  method: "stored" | "lz" | "absent";
   offset: number;
   flags: Flag[];
 }
@@ -94,6 +94,8 @@ export interface OpenOptions {
 export class VdkArchive {
   info(): ArchiveInfo;
   entries(): EntryRow[];
+  /** The absent entries as `vdk list --all` lists them, the first `most` (100,000 by default), and how many there are. */
+  absentEntries(options?: { most?: number }): Promise<{ rows: EntryRow[]; total: number }>;
   /** The entry's bytes, exactly as quarrow writes them; with `length`, only its first `length` bytes. */
   read(entry: number, options?: { length?: number; signal?: AbortSignal }): Promise<Uint8Array>;
   /** The entry's bytes as a stream of pieces of up to 1 MiB. */

@@ -260,6 +260,28 @@ def test_checking_shows_vdk_tests_problems(page, archives):
     assert status.startswith(lines[-1])
 
 
+def test_absent_entries_are_shown_as_vdk_list_all_lists_them(page, tmp_path):
+    files = {"a.txt": b"first", "c.txt": b"third"}
+    archive, names = packed(tmp_path, files)
+    # Entry 1 left absent: its list line names no file.
+    names.write_bytes(b"a.txt\r\nb.txt\r\nc.txt\r\n")
+    packing = run_vdk("pack", "-q", "-e", "pc-retail", "-i", tmp_path / "game-files", "-l", names, "-o", archive,
+                      check=False)
+    assert packing.returncode == 1  # an entry left absent is worth a warning
+    page.choose(archive, names)
+    page.wait_for_status(lambda text: "archive:" in text)
+    listed = vdk_json("list", "--all", "--format", "json", "-n", names, archive)
+    assert [row["method"] for row in listed] == ["stored", "absent", "stored"]
+    absent = page.call(OPEN + "return await window.opened.absentEntries();")
+    assert absent == {"rows": [row for row in listed if row["method"] == "absent"], "total": 1}
+    box = page.driver.find_element(By.ID, "show-absent")
+    box.click()
+    page.wait_for(lambda: [row[5] for row in drawn(page)] == ["a.txt", "b.txt", "c.txt"])
+    assert drawn(page)[1][1:4] == ["absent", "-", "-"]
+    box.click()
+    page.wait_for(lambda: [row[5] for row in drawn(page)] == ["a.txt", "c.txt"])
+
+
 def test_bad_input_gets_what_vdk_gives(page, tmp_path):
     no_archive = tmp_path / "text.vdk"
     no_archive.write_bytes(b"hello world, this is no archive at all\n")

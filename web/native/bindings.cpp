@@ -173,22 +173,47 @@ public:
     val Entries() const {
         return Answering([&] {
             val rows = val::array();
-            for (const ListedEntry& entry : archive_->Entries()) {
-                val row = val::object();
-                row.set("entry", entry.Info.Number);
-                row.set("name", JsText(entry.Name));
-                if (!IsValidUtf8(entry.Name)) row.set("name_bytes", Bytes(entry.NameBytes()));
-                row.set("size", static_cast<double>(entry.Info.Size));
-                row.set("packed", static_cast<double>(entry.Info.Packed));
-                row.set("method", std::string(MethodName(entry.Info.Method)));
-                row.set("offset", entry.Info.Offset);
-                val flags = val::array();
-                for (const std::string& flag : entry.Flags()) flags.call<void>("push", flag);
-                row.set("flags", flags);
-                rows.call<void>("push", row);
-            }
+            for (const ListedEntry& entry : archive_->Entries()) rows.call<void>("push", Row(entry));
             return rows;
         });
+    }
+
+    // The absent entries, as vdk list --all lists them, up to `most` of them (a
+    // table may claim hundreds of millions): {rows, total}.
+    val Absent(double most) const {
+        return Answering([&] {
+            OpenedArchive& opened = archive_->Opened();
+            const quarrow::Archive& archive = opened.Archive();
+            const std::uint32_t count = archive.EntryCount();
+            const auto limit = static_cast<std::uint64_t>(most);
+            val rows = val::array();
+            std::uint64_t taken = 0;
+            for (std::uint32_t i = 0; i < count && taken < limit; ++i) {
+                if (archive.IsPresent(i)) continue;
+                rows.call<void>("push", Row(opened.Listing().Describe(i, ArchiveListing::Overlaps::Skip)));
+                ++taken;
+            }
+            val answer = val::object();
+            answer.set("rows", rows);
+            answer.set("total", static_cast<double>(count - archive_->Entries().size()));
+            return answer;
+        });
+    }
+
+    // A listed entry as vdk list --format json shows it.
+    static val Row(const ListedEntry& entry) {
+        val row = val::object();
+        row.set("entry", entry.Info.Number);
+        row.set("name", JsText(entry.Name));
+        if (!IsValidUtf8(entry.Name)) row.set("name_bytes", Bytes(entry.NameBytes()));
+        row.set("size", static_cast<double>(entry.Info.Size));
+        row.set("packed", static_cast<double>(entry.Info.Packed));
+        row.set("method", std::string(MethodName(entry.Info.Method)));
+        row.set("offset", entry.Info.Offset);
+        val flags = val::array();
+        for (const std::string& flag : entry.Flags()) flags.call<void>("push", flag);
+        row.set("flags", flags);
+        return row;
     }
 
     // Each present entry's number, name and offset from the table and the name list
@@ -397,6 +422,7 @@ EMSCRIPTEN_BINDINGS(vdk_core) {
         .function("readStart", &Archive::ReadStart)
         .function("readChunks", &Archive::ReadChunks)
         .function("names", &Archive::Names)
+        .function("absent", &Archive::Absent)
         .function("plan", &Archive::Plan)
         .function("testEntries", &Archive::TestEntries)
         .function("starts", &Archive::Starts)

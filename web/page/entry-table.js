@@ -42,7 +42,10 @@ export function drawRows() {
       const cell = document.createElement("span");
       cell.setAttribute("role", "gridcell");
       // Sizes for people; the exact bytes in the tooltip.
-      if (typeof text === "number") {
+      if (typeof text === "number" && entry.method === "absent") {
+        cell.textContent = "-"; // as vdk list --all shows it
+        cell.title = "absent: it holds no data";
+      } else if (typeof text === "number") {
         cell.textContent = formatSize(text);
         cell.title = text + " bytes";
         cell.dataset.bytes = String(text);

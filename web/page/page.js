@@ -74,6 +74,9 @@ function clearArchive() {
   state.all = state.rows = [];
   state.selected = -1;
   state.problems = null;
+  state.present = [];
+  element("show-absent").checked = false;
+  element("show-absent").disabled = true;
   folders.show([]);
   drawRows();
   preview(null);
@@ -122,6 +125,9 @@ async function openFiles(files) {
   }
   element("filter").disabled = false;
   element("filter").value = "";
+  state.present = state.all;
+  element("show-absent").checked = false;
+  element("show-absent").disabled = state.archive.info().absent === 0;
   element("matched").textContent = "";
   status(showSummary(state.archive.info(), names));
   enableButtons();
@@ -129,6 +135,30 @@ async function openFiles(files) {
   // table was.
   updateView({ keep: true });
 }
+
+// Absent entries beside the present ones, as vdk list --all lists them: the first
+// 100,000 (a table may claim hundreds of millions).
+const absentShown = 100000;
+element("show-absent").addEventListener("change", async (event) => {
+  if (!state.archive) return;
+  if (!event.target.checked) {
+    state.all = state.present;
+    updateView();
+    return;
+  }
+  try {
+    const { rows, total } = await state.archive.absentEntries({ most: absentShown });
+    if (!event.target.checked || !state.archive) return;
+    state.all = [...state.present, ...rows].sort((a, b) => a.entry - b.entry);
+    updateView();
+    status(
+      (rows.length < total ? "The first " + formatCount(rows.length) + " of " : "") + formatCount(total) +
+        " absent entries are shown beside the files.",
+    );
+  } catch (failure) {
+    status(failureText(failure));
+  }
+});
 
 let filtering = null;
 element("filter").addEventListener("input", () => {

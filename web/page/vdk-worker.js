@@ -61,6 +61,7 @@ const operations = {
   // The worker's WebAssembly memory: it only grows, so this is the most it has held.
   memory: (Module) => Module.HEAPU8.length,
   entries: () => rows,
+  absent: (Module, { most }) => archive.absent(most),
   select: (Module, { patterns, caseSensitive }) => archive.select(patterns, !!caseSensitive),
   read: (Module, { entry, length }) => (length === undefined ? archive.read(entry) : archive.readStart(entry, length)),
   // The entry a piece at a time: each piece goes to the page as it is made, so the

@@ -46,6 +46,13 @@ function hex(bytes) {
   return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
+// A row of the worker's in vdk list --format json's form and order of fields.
+function rowOf(row) {
+  const out = { entry: row.entry, name: row.name };
+  if (row.name_bytes) out.name_hex = hex(row.name_bytes);
+  return { ...out, size: row.size, packed: row.packed, method: row.method, offset: row.offset, flags: row.flags };
+}
+
 // One worker and its requests in flight.
 class Connection {
   constructor() {
@@ -133,6 +140,13 @@ export class VdkArchive {
   // no UTF-8), size, packed, method, offset, flags.
   entries() {
     return this._rows.map((row) => ({ ...row }));
+  }
+
+  // The absent entries as vdk list --all lists them (method "absent"), the first
+  // `most` of them: { rows, total } (total: how many the table has).
+  async absentEntries({ most = 100000 } = {}) {
+    const { rows, total } = await this._call("absent", { most }, {});
+    return { rows: rows.map(rowOf), total };
   }
 
   // The entry's bytes, exactly as quarrow writes them; with { length }, only its
@@ -237,11 +251,7 @@ export async function open(file, { names = null, nameEncoding = "", onNames = nu
   const source = { file, names, nameEncoding };
   try {
     const facts = await connection.call("open", source, { onNames: onNames || undefined });
-    const rows = (await connection.call("entries")).map((row) => {
-      const out = { entry: row.entry, name: row.name };
-      if (row.name_bytes) out.name_hex = hex(row.name_bytes);
-      return { ...out, size: row.size, packed: row.packed, method: row.method, offset: row.offset, flags: row.flags };
-    });
+    const rows = (await connection.call("entries")).map(rowOf);
     return new VdkArchive(connection, source, facts, rows);
   } catch (failure) {
     connection.worker.terminate();

@@ -14,7 +14,7 @@
 //   error    { id, error: { kind, message } }  the library's failure kind and message (and
 //                                              notes, where it has them)
 
-export const ops = ["open", "info", "memory", "entries", "select", "read", "readChunks", "readMany", "plan", "pack", "test", "testEntry"];
+export const ops = ["open", "info", "memory", "entries", "select", "read", "readChunks", "readMany", "plan", "pack", "test", "testEntry", "absent"];
 
 export const request = (id, op, args) => ({ id, op, args });
 export const progress = (id, done, total) => ({ id, progress: [done, total] });
