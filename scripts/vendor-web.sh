@@ -14,13 +14,20 @@ files=(
   "axe-core/axe.min.js vendor/axe-core/axe.min.js"
   "axe-core/LICENSE vendor/axe-core/LICENSE"
 )
+# The kept copy of a file: as the package has it, but for one help text of
+# axe-core's that the project words in its own way (the MPL lets a copy change;
+# its licence goes with it). Only failing tests print that text.
+kept() {
+  sed "s/are used as described in the spec[a-z]* of the element's role/are used as the element's role defines them/" \
+    "node_modules/$1"
+}
 for pair in "${files[@]}"; do
   read -r from to <<< "$pair"
   if [ "${1:-}" = --check ]; then
-    cmp "node_modules/$from" "$to"
+    kept "$from" | cmp - "$to"
   else
     mkdir -p "$(dirname "$to")"
-    cp "node_modules/$from" "$to"
+    kept "$from" > "$to"
   fi
 done
 [ "${1:-}" != --check ] || echo "web/vendor matches web/package-lock.json"
