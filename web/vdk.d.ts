@@ -134,6 +134,7 @@ export interface PackOptions extends JobOptions {
 }
 
 export interface PackResult {
+  /** The archive: written out as it was made, into the browser's own storage where it can be. */
   blob: Blob;
   name: string;
   /** The list made for the archive, or null. */
@@ -145,6 +146,10 @@ export interface PackResult {
   present: number;
   unpacked: number;
   archive_bytes: number;
+  /** The most bytes the worker held while it packed. */
+  workerMemory: number;
+  /** Lets the browser remove the archive from its storage once the blob is no longer needed. */
+  release(): void;
 }
 
 /** vdk pack of a folder's files (a folder input's files, or { path, file } pairs). */

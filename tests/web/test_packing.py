@@ -1,6 +1,7 @@
 """Packing in the page: the archive it offers is byte for byte what vdk pack writes
 from the same files, with vdk pack's notes."""
 
+import hashlib
 import os
 import random
 import subprocess
@@ -23,7 +24,8 @@ def vdk_pack(cwd, *arguments):
 
 
 def pack_in_page(page, folder, edition, level, names=None):
-    page.driver.find_element(By.CSS_SELECTOR, "#packing summary").click()
+    if not page.driver.find_element(By.ID, "packing").get_attribute("open"):
+        page.driver.find_element(By.CSS_SELECTOR, "#packing summary").click()
     page.driver.find_element(By.ID, "pack-folder").send_keys(str(folder))
     if names:
         page.driver.find_element(By.ID, "pack-list").send_keys(str(names))
@@ -88,3 +90,49 @@ def test_a_folder_with_nothing_to_pack_gets_vdks_message(page, tmp_path):
     assert result.returncode != 0
     assert status == result.stderr.decode().splitlines()[-1].removeprefix("vdk: ")
     assert not os.path.exists(tmp_path / "x.vdk")
+
+
+PACKS_IN_STORAGE = """
+const root = await navigator.storage.getDirectory();
+const packs = await root.getDirectoryHandle("quarrow-packs", { create: true });
+const found = {};
+for await (const [name, folder] of packs.entries()) {
+  found[name] = {};
+  for await (const [file, handle] of folder.entries()) found[name][file] = (await handle.getFile()).size;
+}
+return found;
+"""
+
+
+def test_an_archive_is_written_out_as_it_is_made(page, downloads, tmp_path):
+    """The archive goes into the browser's own storage as it is made, with the
+    encodings that outgrow memory, and is handed over from there: the worker holds
+    neither. The storage of an archive no longer offered goes at the next pack."""
+    rng = random.Random(29)
+    sixteen = bytes(i & 15 for i in range(256))
+    files = {f"data/{i}.bin": rng.randbytes(6 << 20) for i in range(6)}  # stored: they do not shrink
+    files["data/half.bin"] = rng.randbytes(10 << 20).translate(sixteen)  # an encoding of about 5 MiB
+    files["readme.txt"] = b"packed in the page\n" * 1000
+    write_tree(tmp_path / "Game", files)
+    status = pack_in_page(page, tmp_path / "Game", "pc-retail", "fast")
+    assert "packed into" in status
+    (tmp_path / "Retail.txt").write_bytes(b"".join(name.replace("/", "\\").encode() + b"\r\n" for name in sorted(files)))
+    expected, _ = vdk_pack(tmp_path, "-e", "pc-retail", "-i", "Game", "-l", "Retail.txt", "--level", "fast")
+    assert page.downloaded(downloads, "Game.vdk") == expected
+    first = page.call(PACKS_IN_STORAGE)
+    assert [sorted(kept.values()) for kept in first.values()] == [[0, 0, 0, len(expected)]]
+
+    held = page.call("const result = await vdk.pack(document.getElementById('pack-folder').files, "
+                     "{ level: 'fast' }); result.release(); return [result.workerMemory, result.archive_bytes];")
+    assert held[1] == len(expected) and held[0] <= 24 << 20 < len(expected)
+    pack_in_page(page, tmp_path / "Game", "pc-retail", "store")
+    second = page.call(PACKS_IN_STORAGE)
+    assert len(second) == 1 and not set(second) & set(first)
+
+    # Where the page can keep no such storage, the archive is made in memory, alike.
+    digest, memory = page.call(
+        "Object.defineProperty(navigator, 'locks', { value: undefined });"
+        "const result = await vdk.pack(document.getElementById('pack-folder').files, { level: 'fast' });"
+        "const digest = await crypto.subtle.digest('SHA-256', await result.blob.arrayBuffer());"
+        "return [Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join(''), result.workerMemory];")
+    assert digest == hashlib.sha256(expected).hexdigest() and memory > 2 * len(expected)

@@ -147,6 +147,9 @@ export async function packFolder() {
   const list = element("pack-list").files[0] || null;
   for (const link of element("packed").querySelectorAll("a")) URL.revokeObjectURL(link.href);
   element("packed").replaceChildren();
+  // The archive offered before is offered no more: the browser may remove it.
+  if (state.releasePacked) state.releasePacked();
+  state.releasePacked = null;
   await run(async (signal, onProgress) => {
     status("Packing " + files.length + " files ...");
     const total = files.reduce((sum, file) => sum + file.size, 0);
@@ -159,6 +162,7 @@ export async function packFolder() {
       onProgress: (bytes) => onProgress(bytes, total),
     });
     report(result.notes);
+    state.releasePacked = result.release;
     const links = [downloadLink(result.blob, result.name)];
     if (result.list) links.push(document.createTextNode(" "), downloadLink(result.list, result.listName));
     element("packed").replaceChildren(...links);

@@ -4,10 +4,12 @@ import * as vdk from "./vdk.js";
 
 export const element = (id) => document.getElementById(id);
 // all: every present entry; rows: those the table shows (the filter's and the folder's,
-// in the chosen order); taken: the filter's entry numbers (null for no filter).
+// in the chosen order); taken: the filter's entry numbers (null for no filter);
+// releasePacked: lets the browser remove the archive last packed, once it is no
+// longer offered.
 export const state = {
   archive: null, all: [], rows: [], selected: -1, job: null,
-  taken: null, folder: "", sort: { key: "entry", descending: false },
+  taken: null, folder: "", sort: { key: "entry", descending: false }, releasePacked: null,
 };
 
 // The status line. The archive's facts above it are not said twice while it says

@@ -4,6 +4,7 @@
 import createVdkCore from "./vdk_core.js";
 import { ReadAhead, windowsOf } from "./read-ahead.js";
 import * as protocol from "./worker-protocol.js";
+import { canWriteOut, closePlaces, fileAt, mountPlaces, openPlaces } from "./pack-output.js";
 
 // The library's WebAssembly: beside this script, or at the URL that vdk.js's
 // configure() gave in the query.
@@ -96,40 +97,56 @@ const operations = {
   },
   plan: (Module, { numbers, collisions }) => archive.plan(numbers, collisions),
   // vdk pack of the files (mounted as folderName/path, the way vdk pack -i folderName
-  // sees them) into an archive in memory, handed over whole with a made list.
-  pack(Module, { folderName, files, list, edition, level, nameEncoding, archiveName }, id) {
+  // sees them) with a made list. The archive is written into the origin-private
+  // file system where the page holds a folder for it (`place`) and handed over as a
+  // File on disk; otherwise it is made in memory and handed over whole.
+  async pack(Module, { folderName, files, list, edition, level, nameEncoding, archiveName, place }, id) {
     const { FS } = Module;
     if (packMounted) {
       FS.unmount("/pack");
+      FS.unmount("/out");
     } else {
       FS.mkdir("/pack");
       FS.mkdir("/out");
+      FS.mkdir("/made");
     }
     const blobs = files.map(({ path, file }) => ({ name: folderName + "/" + path, data: file }));
     if (list) blobs.push({ name: ".list/" + list.name, data: list });
     FS.mount(workerFs(Module), { blobs }, "/pack");
+    // The archive and at most a few encodings at a time that outgrow memory.
+    const places = place && canWriteOut() ? await openPlaces(place, 4) : [];
+    mountPlaces(Module, "/out", places);
     packMounted = true;
     FS.chdir("/pack");
     const output = "/out/" + archiveName;
     let last = 0;
-    const packed = Module.pack(
-      { folder: folderName, listPath: list ? ".list/" + list.name : "", edition, level, encoding: nameEncoding || "", output, madeListFolder: "/out" },
-      (bytes, entries) => {
-        const now = performance.now();
-        if (now - last < 50) return;
-        last = now;
-        postMessage(protocol.progress(id, bytes, entries));
-      },
-    );
+    let packed;
+    try {
+      packed = Module.pack(
+        { folder: folderName, listPath: list ? ".list/" + list.name : "", edition, level, encoding: nameEncoding || "", output, madeListFolder: "/made" },
+        (bytes, entries) => {
+          const now = performance.now();
+          if (now - last < 50) return;
+          last = now;
+          postMessage(protocol.progress(id, bytes, entries));
+        },
+      );
+    } finally {
+      if (packed === undefined || packed.error) closePlaces(places);
+    }
     const take = (path) => {
       if (!FS.analyzePath(path).exists) return null;
       const bytes = FS.readFile(path);
       FS.unlink(path);
       return bytes;
     };
-    const made = packed.list_name ? take("/out/" + packed.list_name) : null;
+    const made = packed.list_name ? take("/made/" + packed.list_name) : null;
     if (packed.error) return packed;
-    return { ...packed, archive: take(output), list: made };
+    const onDisk = await fileAt(Module, output, places);
+    // What the worker held: its WebAssembly memory, and an archive made in memory
+    // twice over as it is handed over (the file and its copy).
+    const held = Module.HEAPU8.length + (onDisk ? 0 : 2 * FS.stat(output).size);
+    return { ...packed, archive: onDisk || take(output), list: made, worker_memory: held };
   },
   // vdk test's problems, a window of entries at a time. Progress at most every 50 ms
   // (and at the end), so that 100,000 entries are not 100,000 messages.

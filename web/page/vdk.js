@@ -13,6 +13,7 @@
 
 import { EntryFeed } from "./entry-feed.js";
 import { extractInto, zipOf } from "./vdk-extract.js";
+import { lockName } from "./pack-output.js";
 import * as protocol from "./worker-protocol.js";
 
 export class VdkError extends Error {
@@ -278,28 +279,57 @@ function folderOf(files, folderName) {
 // made for demo and PC editions and given back), nameEncoding, level ("store",
 // "fastest", "fast", "best"), name (the archive's file name), folderName, signal,
 // onProgress(bytes, entries). Resolves with { blob, name, list, listName, notes,
-// entries, present, unpacked, archive_bytes }: list is the made list (a Blob) or null;
-// notes are vdk pack's. Rejects with a VdkError (EPackError) as vdk pack fails.
+// entries, present, unpacked, archive_bytes, workerMemory, release }: list is the
+// made list (a Blob) or null; notes are vdk pack's; workerMemory the most bytes the
+// worker held. The archive is written out as it is made,
+// into the browser's own storage where it can be: release() lets the browser remove
+// it once the blob is no longer needed (at the latest, it goes with the page).
+// Rejects with a VdkError (EPackError) as vdk pack fails.
 export async function pack(files, options = {}) {
   const { edition = "pc-retail", list = null, nameEncoding = "", level = "fast", signal, onProgress } = options;
   const folder = folderOf(files, options.folderName);
   const name = options.name || folder.folderName + ".vdk";
+  const kept = await keepPackFolder();
   const connection = new Connection();
   try {
     const packed = await connection.call(
       "pack",
-      { ...folder, list, edition, level, nameEncoding, archiveName: name },
+      { ...folder, list, edition, level, nameEncoding, archiveName: name, place: kept.folder },
       { signal, onProgress },
     );
-    const { archive, list: made, list_name: listName, ...facts } = packed;
+    const { archive, list: made, list_name: listName, worker_memory: workerMemory, ...facts } = packed;
+    // A File is the archive on disk, kept as long as the lock; bytes were made in memory.
+    if (!(archive instanceof Blob)) kept.release();
     return {
       ...facts,
       blob: new Blob([archive], { type: "application/octet-stream" }),
       name,
       list: made ? new Blob([made], { type: "text/plain" }) : null,
       listName: made ? listName : null,
+      workerMemory,
+      release: kept.release,
     };
+  } catch (failure) {
+    kept.release();
+    throw failure;
   } finally {
     connection.worker.terminate();
   }
+}
+
+// A folder of the origin-private file system for a pack's archive, and the lock
+// that keeps it until release() (or until the page goes): { folder, release }.
+// Without locks there is no such folder, and the archive is made in memory.
+async function keepPackFolder() {
+  if (!navigator.locks || !crypto.randomUUID) return { folder: null, release: () => {} };
+  const folder = crypto.randomUUID();
+  let release;
+  const kept = new Promise((resolve) => (release = resolve));
+  await new Promise((granted) =>
+    navigator.locks.request(lockName(folder), () => {
+      granted();
+      return kept;
+    }),
+  );
+  return { folder, release };
 }
