@@ -1,9 +1,11 @@
 """The web page against vdk on the mixed archive, in headless Chromium: opening to a
 filled table, checking everything, everything as a zip; and the worker's memory
-while it extracts a large archive into a folder. Each time is the best of three.
+while it extracts a large archive into a folder, and while it packs a large folder.
+Each time is the best of three.
   python3 bench/web_bench.py WORK_FOLDER  (bench/web_bench.sh makes the archives)"""
 
 import importlib.util
+import json
 import os
 import subprocess
 import sys
@@ -128,8 +130,34 @@ new MutationObserver(() => {
             "return [(performance.now() - t0) / 1000, await window.opened.workerMemory()];")
         page.call("const root = await navigator.storage.getDirectory(); await root.removeEntry('bench', { recursive: true });")
         size = os.path.getsize(large)
-        print(f"large archive ({size / 2**30:.2f} GiB): extracted into a folder in {seconds:.1f} s; "
+        count = json.loads(subprocess.run([vdk, "info", "--format", "json", large], check=True, capture_output=True,
+                                          cwd=work).stdout)["files"]
+        per_file = seconds / count * 1000
+        print(f"large archive ({size / 2**30:.2f} GiB, {count} files): extracted into a folder in {seconds:.1f} s, "
+              f"{per_file:.2f} ms a file (target <= 3 ms: {'met' if per_file <= 3 else 'NOT met'}); "
               f"worker memory {memory / 2**20:.0f} MiB (target <= 64 MiB: {'met' if memory <= 64 << 20 else 'NOT met'})")
+
+    folder = os.path.join(work, "pack-input")
+    if os.path.isdir(folder):
+        from selenium.webdriver.common.by import By
+        page.driver.get(origin + "/index.html")
+        page.wait_for(lambda: page.driver.execute_script("return !!window.vdk"))
+        page.driver.find_element(By.CSS_SELECTOR, "#packing summary").click()
+        page.driver.find_element(By.ID, "pack-folder").send_keys(folder)
+        count = sum(len(names) for _, _, names in os.walk(folder))
+        page.wait_for(lambda: page.driver.execute_script("return document.getElementById('pack-folder').files.length")
+                      == count, timeout=120)
+        seconds, memory, size = page.call(
+            "const input = document.getElementById('pack-folder'); const t0 = performance.now();"
+            "const result = await vdk.pack(input.files, { level: 'fast' }); const t = (performance.now() - t0) / 1000;"
+            "result.release(); return [t, result.workerMemory, result.archive_bytes];")
+        unpacked = sum(os.path.getsize(os.path.join(at, name)) for at, _, names in os.walk(folder) for name in names)
+        native = wall(vdk, "pack", "--threads", "1", "-e", "pc-retail", "-i", folder, "-l", "PackRetail.txt",
+                      "-o", os.path.join(work, "pack.out"), "--level", "fast")
+        os.unlink(os.path.join(work, "pack.out"))
+        print(f"a folder of {unpacked / 2**30:.2f} GiB packed into {size / 2**20:.0f} MiB in {seconds:.1f} s "
+              f"(vdk pack --threads 1 {native:.1f} s); worker memory {memory / 2**20:.0f} MiB "
+              f"(target <= 64 MiB: {'met' if memory <= 64 << 20 else 'NOT met'})")
 finally:
     driver.quit()
     server.shutdown()

@@ -57,42 +57,84 @@ async function exists(folder, name) {
   }
 }
 
-// Writes the plan's entries below `root`. A file is written through the browser's
-// writable stream, which keeps the bytes aside until it is closed: a stopped or
-// failed entry leaves the file as it was (and no empty file where there was none).
-// feedOf(targets) gives the entries' bytes (an EntryFeed). Resolves with what was
-// written and vdk's errors for what was not; rejects with an AbortError when stopped.
-export async function extractInto(root, plan, feedOf, { onProgress } = {}) {
+// Files written at once, and the most bytes they hold: a file's handles take the
+// browser a few round trips each, which several files in flight share.
+const filesInFlight = 8;
+const bytesInFlight = 32 << 20;
+
+const stoppedJob = () => new DOMException("Aborted", "AbortError");
+
+// Writes one file of the plan, `pieces` its bytes: through the browser's writable
+// stream, which keeps the bytes aside until it is closed, so that a stopped or
+// failed file is left as it was (and no empty file where there was none).
+// Resolves with null once written, or with what is said of it otherwise.
+async function writeFile(root, folders, target, pieces, { advance, stopped }) {
+  const name = target.components[target.components.length - 1];
+  let folder = null;
+  let fresh = false;
+  let writable = null;
+  try {
+    folder = await folderFor(folders, root, target.components);
+    fresh = !(await exists(folder, name));
+    writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+    for (const piece of pieces) {
+      if (stopped()) throw stoppedJob();
+      await writable.write(piece);
+      advance(piece.length);
+    }
+    if (stopped()) throw stoppedJob();
+    await writable.close();
+    return null;
+  } catch (failure) {
+    if (writable) await writable.abort().catch(() => {});
+    if (fresh) await folder.removeEntry(name).catch(() => {});
+    return isAbort(failure) ? failure : target.notWritten + (failure.message || failure);
+  }
+}
+
+// Writes the plan's entries below `root`, each whole or not at all, a few files at
+// a time. feed.pieces(entry) gives an entry's bytes (a list of pieces) and is asked
+// in table order. Resolves with what was written and vdk's errors for what was not,
+// in table order; rejects with an AbortError once stopped() says so (between two
+// pieces), when every file in flight is complete or left as it was.
+export async function extractInto(root, plan, feed, { onProgress, stopped = () => false } = {}) {
   const { errors, notes } = planNotes(plan);
   const targets = lastAtEachPath(plan.targets);
-  const feed = feedOf(targets);
-  const advance = progressOf(targets, onProgress);
+  const use = { advance: progressOf(targets, onProgress), stopped };
   const folders = new Map();
-  const written = [];
-  for (const target of targets) {
-    const name = target.components[target.components.length - 1];
-    let folder = null;
-    let fresh = false;
-    let writable = null;
-    const chunks = feed.chunks(target.entry);
-    try {
-      folder = await folderFor(folders, root, target.components);
-      fresh = !(await exists(folder, name));
-      writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
-      for await (const chunk of chunks) {
-        await writable.write(chunk);
-        advance(chunk.length);
-      }
-      await writable.close();
-      written.push(target.entry);
-    } catch (failure) {
-      await chunks.return();
-      if (writable) await writable.abort().catch(() => {});
-      if (fresh) await folder.removeEntry(name).catch(() => {});
-      if (isAbort(failure)) throw failure;
-      errors.push(target.notWritten + (failure.message || failure));
+  const outcomes = new Array(targets.length);
+  const running = new Set();
+  let held = 0;
+  let cut = false;
+  for (let i = 0; i < targets.length; ++i) {
+    if (stopped()) {
+      cut = true;
+      break;
     }
+    let pieces;
+    try {
+      pieces = await feed.pieces(targets[i].entry);
+    } catch (failure) {
+      outcomes[i] = targets[i].notWritten + (failure.message || failure);
+      continue;
+    }
+    const size = pieces.reduce((sum, piece) => sum + piece.length, 0);
+    while (running.size && (running.size >= filesInFlight || held + size > bytesInFlight)) await Promise.race(running);
+    held += size;
+    const job = writeFile(root, folders, targets[i], pieces, use).then((outcome) => {
+      outcomes[i] = outcome;
+      running.delete(job);
+      held -= size;
+    });
+    running.add(job);
   }
+  await Promise.all(running);
+  if (cut || outcomes.some(isAbort)) throw stoppedJob();
+  const written = [];
+  outcomes.forEach((outcome, i) => {
+    if (outcome === null) written.push(targets[i].entry);
+    else errors.push(outcome);
+  });
   return { written, notes, errors };
 }
 

@@ -4,6 +4,7 @@
 import createVdkCore from "./vdk_core.js";
 import { ReadAhead, windowsOf } from "./read-ahead.js";
 import * as protocol from "./worker-protocol.js";
+import { extractInto } from "./vdk-extract.js";
 import { canWriteOut, closePlaces, fileAt, mountPlaces, openPlaces } from "./pack-output.js";
 
 // The library's WebAssembly: beside this script, or at the URL that vdk.js's
@@ -96,6 +97,22 @@ const operations = {
     return true;
   },
   plan: (Module, { numbers, collisions }) => archive.plan(numbers, collisions),
+  // vdk extract into `folder` (a FileSystemDirectoryHandle), written from here: each
+  // entry is decoded whole, in table order, and written while the next are decoded.
+  async extract(Module, { numbers, collisions, folder }, id) {
+    const plan = archive.plan(numbers, collisions);
+    if (plan.error) return plan;
+    const feed = {
+      async pieces(entry) {
+        if (reads.rowOf.has(entry)) await holdWindow(reads.windowOf[reads.rowOf.get(entry)]);
+        const pieces = [];
+        const done = archive.readChunks(entry, (chunk) => pieces.push(chunk));
+        if (done !== true) throw new Error(done.error.message);
+        return pieces;
+      },
+    };
+    return extractInto(folder, plan, feed, { onProgress: every50ms(id), stopped: () => stopping.has(id) });
+  },
   // vdk pack of the files (mounted as folderName/path, the way vdk pack -i folderName
   // sees them) with a made list. The archive is written into the origin-private
   // file system where the page holds a folder for it (`place`) and handed over as a
@@ -171,6 +188,18 @@ const operations = {
   },
 };
 
+// A job's onProgress(done, total) as progress messages, at most one each 50 ms
+// (and the last).
+function every50ms(id) {
+  let last = 0;
+  return (done, total) => {
+    const now = performance.now();
+    if (done < total && now - last < 50) return;
+    last = now;
+    postMessage(protocol.progress(id, done, total));
+  };
+}
+
 // vdk test's problems of one entry.
 operations.testEntry = async (Module, { entry }) => {
   if (!reads.rowOf.has(entry)) return [];
@@ -215,13 +244,17 @@ async function answer(event) {
     if (value && typeof value === "object" && value.error) postMessage(protocol.failure(id, value.error));
     else postMessage(protocol.result(id, value), transfer);
   } catch (failure) {
-    postMessage(protocol.failure(id, { kind: "Error", message: String(failure && failure.message ? failure.message : failure) }));
+    const kind = failure && failure.name === "AbortError" ? "AbortError" : "Error";
+    postMessage(protocol.failure(id, { kind, message: String(failure && failure.message ? failure.message : failure) }));
   }
 }
 
 // One request at a time, each to its end: a job that waits for the file between
-// calls into the library is not interleaved with another.
+// calls into the library is not interleaved with another. A stop is taken at
+// once, for the job to see between two of its steps.
 let queue = Promise.resolve();
+const stopping = new Set();
 onmessage = (event) => {
-  queue = queue.then(() => answer(event));
+  if (event.data.stop !== undefined) return stopping.add(event.data.stop);
+  queue = queue.then(() => answer(event)).finally(() => stopping.delete(event.data.id));
 };

@@ -12,7 +12,7 @@
 // (the worker is ended and a new one opens the archive again for the next call).
 
 import { EntryFeed } from "./entry-feed.js";
-import { extractInto, zipOf } from "./vdk-extract.js";
+import { zipOf } from "./vdk-extract.js";
 import { lockName } from "./pack-output.js";
 import * as protocol from "./worker-protocol.js";
 
@@ -82,7 +82,9 @@ class Connection {
           return;
         case "error":
           this.pending.delete(message.id);
-          request.reject(new VdkError(message.error));
+          // A job stopped by a message ends as a stopped job does.
+          if (message.error.kind === "AbortError") request.reject(new DOMException("Aborted", "AbortError"));
+          else request.reject(new VdkError(message.error));
           return;
         default:
           this.pending.delete(message.id);
@@ -95,12 +97,14 @@ class Connection {
     };
   }
 
-  call(op, args, { signal, onProgress, onChunk, onEnd, onNames } = {}) {
+  // With `stops`, an abort asks the worker to stop the job (which ends it where it
+  // leaves nothing half done); otherwise the worker is ended at once.
+  call(op, args, { signal, onProgress, onChunk, onEnd, onNames, stops = false } = {}) {
     return new Promise((resolve, reject) => {
       if (signal && signal.aborted) return reject(new DOMException("Aborted", "AbortError"));
       const id = this.next++;
       // A job of many calls shares one signal: each call's listener goes when it ends.
-      const stop = () => this.abort();
+      const stop = stops ? () => this.worker.postMessage(protocol.stop(id)) : () => this.abort();
       const settled = (then) => (value) => {
         if (signal) signal.removeEventListener("abort", stop);
         then(value);
@@ -179,8 +183,8 @@ export class VdkArchive {
     if (!folder || typeof folder.getDirectoryHandle !== "function") {
       throw new VdkError({ kind: "EArgument", message: "extract: a folder (a FileSystemDirectoryHandle) is needed" });
     }
-    const plan = await this._plan(selection, collisions);
-    return extractInto(folder, plan, (targets) => this._feed(targets, signal), { onProgress });
+    const numbers = this._numbers(selection);
+    return this._call("extract", { numbers, collisions, folder }, { signal, onProgress, stops: true });
   }
 
   // The entries `selection` (as for extract) as one zip: { blob, written, notes,
@@ -191,10 +195,14 @@ export class VdkArchive {
     return zipOf(plan, (targets) => this._feed(targets, signal), { onProgress, modified });
   }
 
-  async _plan(selection, collisions) {
+  // The present entries of `selection` (null: all), in table order.
+  _numbers(selection) {
     const present = new Set(this._rows.map((row) => row.entry));
-    const numbers = selection ? [...new Set(selection)].filter((n) => present.has(n)).sort((a, b) => a - b) : [...present];
-    return this._call("plan", { numbers, collisions });
+    return selection ? [...new Set(selection)].filter((n) => present.has(n)).sort((a, b) => a - b) : [...present];
+  }
+
+  async _plan(selection, collisions) {
+    return this._call("plan", { numbers: this._numbers(selection), collisions });
   }
 
   // The bytes of `targets` ({entry, size}, in the order they will be used).

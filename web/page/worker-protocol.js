@@ -3,6 +3,8 @@
 // number of progress, chunk and pieces messages, then exactly one result or error.
 //
 //   request  { id, op, args }                  op: one of ops
+//   stop     { stop: id }                      ends the job `id` where it stands (extract):
+//                                              answered by its error of kind "AbortError"
 //   progress { id, progress: [done, total] }   a long job's advance
 //   chunk    { id, chunk }                     an entry's next piece (a Uint8Array, transferred)
 //   pieces   { id, pieces }                    several entries' pieces: [{ entry, chunk }] and
@@ -14,9 +16,10 @@
 //   error    { id, error: { kind, message } }  the library's failure kind and message (and
 //                                              notes, where it has them)
 
-export const ops = ["open", "info", "memory", "entries", "select", "read", "readChunks", "readMany", "plan", "pack", "test", "testEntry", "absent"];
+export const ops = ["open", "info", "memory", "entries", "select", "read", "readChunks", "readMany", "plan", "extract", "pack", "test", "testEntry", "absent"];
 
 export const request = (id, op, args) => ({ id, op, args });
+export const stop = (id) => ({ stop: id });
 export const progress = (id, done, total) => ({ id, progress: [done, total] });
 export const chunk = (id, bytes) => ({ id, chunk: bytes });
 export const pieces = (id, list) => ({ id, pieces: list });
