@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/build-web.sh >/dev/null
 rm -rf web/dist
 mkdir -p web/dist
-for file in vdk.js vdk-extract.js vdk-worker.js worker-protocol.js read-ahead.js entry-feed.js crc32.js pack-output.js \
+for file in vdk.js vdk-extract.js vdk-worker.js worker-protocol.js read-ahead.js entry-feed.js pack-output.js vdk-error.js \
             vdk_core.js vdk_core.wasm fflate.js fflate-LICENSE.txt; do
   cp "build/web/$file" web/dist/
 done

@@ -49,6 +49,7 @@ def test_the_package_is_an_es_module_with_types_for_every_call(package):
     assert not manifest.get("dependencies")
     # Every export of the module, and every method of an archive, has its type.
     exported = set(re.findall(r"^export (?:async )?(?:function|class) (\w+)", module, re.M))
+    exported |= {name.strip() for names in re.findall(r"^export \{([^}]*)\}", module, re.M) for name in names.split(",")}
     assert exported == {"VdkError", "VdkArchive", "open", "pack", "configure"}
     for name in exported:
         assert re.search(rf"^export (?:declare )?(?:function|class) {name}\b", types, re.M), name

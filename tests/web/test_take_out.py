@@ -61,6 +61,23 @@ def test_the_zip_of_everything_unpacks_to_vdk_extracts_tree(page, downloads, awk
     assert page.status().startswith(f"{len(tree)} of 10 entries written")
 
 
+def test_a_zip_of_many_batches_is_decoded_by_several_workers_alike(page, downloads, tmp_path):
+    files = mixed_files(seed=21, count=700)  # three batches of entries
+    archive, names = packed(tmp_path, files)
+    tree, _ = vdk_extracts(archive, names, tmp_path / "vdk", "warn")
+    open_in(page, archive, names)
+    page.driver.execute_script("""
+        Object.defineProperty(navigator, 'hardwareConcurrency', { value: 3, configurable: true });
+        const Made = window.Worker;
+        window.workersMade = 0;
+        window.Worker = class extends Made { constructor(...a) { super(...a); window.workersMade += 1; } };""")
+    page.driver.find_element(By.ID, "zip").click()
+    with zipfile.ZipFile(io.BytesIO(page.downloaded(downloads, "game.zip"))) as zipped:
+        assert zipped.testzip() is None
+        assert {name: zipped.read(name) for name in zipped.namelist()} == tree
+    assert page.driver.execute_script("return window.workersMade") == 2
+
+
 @pytest.mark.parametrize("collisions", ["warn", "rename"])
 def test_extracting_into_a_folder_gives_vdk_extracts_tree(page, awkward, tmp_path, collisions):
     archive, names = awkward

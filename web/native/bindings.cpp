@@ -6,6 +6,7 @@
 
 #include "web_archive.h"
 #include "web_pack.h"
+#include "zip_crc32.h"
 
 namespace quarrow::web {
 namespace {
@@ -65,8 +66,12 @@ val Bytes(const std::string& bytes) {
 // an entry of any size passes through the worker's memory in pieces.
 class ChunkSink : public ByteSink {
 public:
-    explicit ChunkSink(val chunk) : chunk_(std::move(chunk)) { data_.reserve(Size); }
+    // `summed`: the bytes' CRC-32 is worked out as they pass.
+    explicit ChunkSink(val chunk, bool summed = false) : chunk_(std::move(chunk)), summed_(summed) {
+        data_.reserve(Size);
+    }
     void Write(const std::uint8_t* bytes, std::size_t n) override {
+        if (summed_) crc_.Update(bytes, n);
         while (n > 0) {
             const std::size_t taken = std::min(n, Size - data_.size());
             data_.append(reinterpret_cast<const char*>(bytes), taken);
@@ -81,10 +86,14 @@ public:
         data_.clear();
     }
 
+    std::uint32_t Crc() const { return crc_.Value(); }
+
 private:
     static constexpr std::size_t Size = 1 << 20;
     val chunk_;
     std::string data_;
+    bool summed_;
+    ZipCrc32 crc_;
 };
 
 val Strings(const std::vector<std::string>& texts) {
@@ -274,6 +283,17 @@ public:
         });
     }
 
+    // The same without the listing (see WebArchive::ReadUnlisted), for a zip: answers
+    // the bytes' CRC-32.
+    val ReadUnlistedChunks(std::uint32_t number, val chunk) {
+        return Answering([&] {
+            ChunkSink sink(std::move(chunk), /*summed=*/true);
+            archive_->ReadUnlisted(number, sink);
+            sink.Flush();
+            return val(sink.Crc());
+        });
+    }
+
     // vdk extract's plan for the entries `numbers` by the collision rule "warn" or
     // "rename", with paths as the browser writes them: {targets: [{entry, name,
     // size, path, components, notWritten}], messages: [{error, text}]}. notWritten
@@ -421,6 +441,7 @@ EMSCRIPTEN_BINDINGS(vdk_core) {
         .function("read", &Archive::Read)
         .function("readStart", &Archive::ReadStart)
         .function("readChunks", &Archive::ReadChunks)
+        .function("readUnlistedChunks", &Archive::ReadUnlistedChunks)
         .function("names", &Archive::Names)
         .function("absent", &Archive::Absent)
         .function("plan", &Archive::Plan)

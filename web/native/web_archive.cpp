@@ -52,6 +52,12 @@ void WebArchive::Read(std::uint32_t number, ByteSink& sink) {
     opened_->Readers().Borrow()->Read(opened_->Find(number).Info.Number, sink);
 }
 
+void WebArchive::ReadUnlisted(std::uint32_t number, ByteSink& sink) {
+    if (number >= opened_->Archive().EntryCount())
+        Raise<ENoEntry>(NoEntryMessage(number, opened_->Archive().EntryCount()));
+    opened_->Readers().Borrow()->Read(number, sink);
+}
+
 std::string WebArchive::ReadStart(std::uint32_t number, std::size_t n) {
     const ListedEntry& entry = opened_->Find(number);
     StartSink sink(n);

@@ -37,6 +37,9 @@ public:
     // Present entry `number`'s bytes, as quarrow writes them. Raises ENoEntry for
     // another number.
     void Read(std::uint32_t number, ByteSink& sink);
+    // The same by the table alone, without the listing: for a worker that only reads
+    // entries beside the one that lists them. Raises ENoEntry for an absent entry.
+    void ReadUnlisted(std::uint32_t number, ByteSink& sink);
     // Its first `n` bytes (all of them when it has fewer): a preview reads no more
     // than it shows.
     std::string ReadStart(std::uint32_t number, std::size_t n);

@@ -1,82 +1,52 @@
-// Entries' bytes from the worker for a job over many entries (a zip, an
-// extraction): a batch of entries to a request, and the next batch asked for while
-// this one is used, so that a job makes one request per few megabytes rather than
-// one per entry, and holds at most two batches at a time.
+// Entries' bytes for a zip from one or more workers: the entries go in batches (up
+// to 8 MiB or 256 entries), dealt to the workers in turn, and a few batches are
+// asked for ahead of the one in use, so that the workers decode at once while the
+// page puts the zip together.
+import { VdkError } from "./vdk-error.js";
 
 const batchBytes = 8 << 20;
 const batchEntries = 256;
 
 export class EntryFeed {
-  // request(numbers, onChunk(entry, chunk), onEnd(entry, error)) asks the worker for
-  // the entries' bytes and resolves once all have come; targets: [{entry, size}] in
-  // the order they will be used.
-  constructor(request, targets) {
-    this.request = request;
+  // targets: [{entry, size}] in the order they will be used. Workers are added with
+  // use(reader): reader(numbers) asks one worker for a batch and resolves with its
+  // blobs answer ({ pieces, made: [{ entry, first, end, crc } | { entry, error }] }).
+  constructor(targets) {
+    this.readers = [];
     this.batches = [];
     this.batchOf = new Map();
     let batch = null;
     for (const target of targets) {
       if (!batch || batch.bytes >= batchBytes || batch.numbers.length >= batchEntries) {
-        batch = { numbers: [], bytes: 0, asked: false };
+        batch = { numbers: [], bytes: 0, answer: null };
         this.batches.push(batch);
       }
       batch.numbers.push(target.entry);
       batch.bytes += target.size;
       this.batchOf.set(target.entry, this.batches.length - 1);
     }
-    this.entries = new Map(); // entry -> { chunks, ended, error, wake }
-    this.failure = null;
   }
 
-  stateOf(entry) {
-    let state = this.entries.get(entry);
-    if (!state) {
-      state = { chunks: [], ended: false, error: null, wake: null };
-      this.entries.set(entry, state);
-    }
-    return state;
-  }
-
-  notify(state) {
-    if (state.wake) state.wake();
-    state.wake = null;
+  use(reader) {
+    this.readers.push(reader);
   }
 
   ask(index) {
     const batch = this.batches[index];
-    if (!batch || batch.asked) return;
-    batch.asked = true;
-    const onChunk = (entry, chunk) => {
-      const state = this.stateOf(entry);
-      state.chunks.push(chunk);
-      this.notify(state);
-    };
-    const onEnd = (entry, error) => {
-      const state = this.stateOf(entry);
-      state.ended = true;
-      state.error = error;
-      this.notify(state);
-    };
-    this.request(batch.numbers, onChunk, onEnd).catch((failure) => {
-      // Every waiting entry has a state: each learns of the failure.
-      this.failure = failure;
-      for (const state of this.entries.values()) this.notify(state);
-    });
+    if (!batch || batch.answer) return;
+    batch.answer = this.readers[index % this.readers.length](batch.numbers).then(({ pieces, made }) =>
+      new Map(made.map((item) => [item.entry, item.error ? item : { pieces: pieces.slice(item.first, item.end), crc: item.crc }])));
+    batch.answer.catch(() => {}); // told when the entry is asked for
   }
 
-  // The entry's bytes, a piece at a time; throws the entry's failure, or the job's.
-  async *chunks(entry) {
-    const index = this.batchOf.get(entry);
-    this.ask(index);
-    this.ask(index + 1);
-    const state = this.stateOf(entry);
-    for (;;) {
-      while (state.chunks.length) yield state.chunks.shift();
-      if (this.failure) throw this.failure;
-      if (state.ended) break;
-      await new Promise((resolve) => (state.wake = resolve));
-    }
-    this.entries.delete(entry);
-    if (state.error) throw state.error;
+  // The entry's bytes ({ pieces: [Uint8Array], crc }: the pieces and their CRC-32);
+  // throws the entry's failure, or the job's.
+  async entry(number) {
+    const index = this.batchOf.get(number);
+    for (let ahead = 0; ahead <= 2 * this.readers.length; ++ahead) this.ask(index + ahead);
+    const got = (await this.batches[index].answer).get(number);
+    if (!got) throw new VdkError({ kind: "Error", message: "entry " + number + " was not read" });
+    if (got.error) throw new VdkError(got.error);
+    return got;
   }
 }

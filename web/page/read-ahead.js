@@ -54,10 +54,15 @@ export class ReadAhead {
     this.reads = new Map();
   }
 
-  // Window `index`'s bytes (a Uint8Array); the next few windows are read meanwhile.
-  async take(index) {
-    for (const k of this.reads.keys()) if (k < index || k >= index + inFlight) this.reads.delete(k);
-    for (let k = index; k < Math.min(index + inFlight, this.windows.length); ++k) {
+  // Window `index`'s bytes (a Uint8Array); the next few windows are read meanwhile:
+  // those after it, or the first of `next` (the windows to be taken after this one,
+  // in order) where the caller knows them.
+  async take(index, next = null) {
+    const wanted = [index];
+    for (const k of next || []) if (wanted.length < inFlight && !wanted.includes(k)) wanted.push(k);
+    if (!next) for (let k = index + 1; k < Math.min(index + inFlight, this.windows.length); ++k) wanted.push(k);
+    for (const k of this.reads.keys()) if (!wanted.includes(k)) this.reads.delete(k);
+    for (const k of wanted) {
       if (!this.reads.has(k)) this.reads.set(k, this.file.slice(this.windows[k].start, this.windows[k].end).arrayBuffer());
     }
     const bytes = new Uint8Array(await this.reads.get(index));

@@ -3,8 +3,7 @@
 // out and how colliding paths are renamed is the library's plan; this module only
 // writes what the plan says, an entry's bytes a piece at a time as the worker makes
 // them.
-import { Crc32 } from "./crc32.js";
-import { Zip, ZipPassThrough } from "./fflate.js";
+import { Zip } from "./fflate.js";
 
 // vdk extract's errors and notes for a plan, as the library words them.
 export function planNotes({ messages }) {
@@ -138,24 +137,29 @@ export async function extractInto(root, plan, feed, { onProgress, stopped = () =
   return { written, notes, errors };
 }
 
-// A stored file of the zip whose CRC-32 is worked out eight bytes at a time
-// (crc32.js) rather than the zip writer's own way, a byte at a time, which took
-// most of a zip's time. It goes after the bytes, as the zip writer streams them.
-class EntryInZip extends ZipPassThrough {
-  push(chunk, final) {
-    this.sum = this.sum || new Crc32();
-    this.sum.update(chunk);
-    this.size += chunk.length;
-    if (final) this.crc = this.sum.value() | 0;
-    this.process(chunk, final || false);
+// A stored file of the zip whose bytes a worker decoded, with their CRC-32 worked
+// out there. The zip writer takes a file's bytes as pieces of which it only counts
+// the length: the entry's pieces go through it as one such piece, which the zip's
+// own callback below puts in place, so the page never goes over the bytes.
+class DecodedInZip {
+  constructor(filename, mtime) {
+    Object.assign(this, { filename, mtime, size: 0, crc: 0, compression: 0 });
+  }
+
+  put(pieces, crc) {
+    this.size = pieces.reduce((sum, piece) => sum + piece.length, 0);
+    this.crc = crc | 0;
+    this.ondata(null, { length: this.size, pieces }, true);
   }
 }
 
-// Blob parts are made every 16 MiB, so that the browser may keep a large zip on disk.
+// The zip's pieces are gathered into a Blob every 16 MiB, so that a zip of many small
+// files is a few parts, which the browser may keep on disk.
 const blobPart = 16 * 1024 * 1024;
 
 // The plan's entries as one zip (stored, as the entries come out), in table order.
-// `modified` is the time given to every file in it.
+// `modified` is the time given to every file in it. feedOf(targets) gives the
+// entries' bytes (an EntryFeed).
 export async function zipOf(plan, feedOf, { onProgress, modified = new Date() } = {}) {
   const { errors, notes } = planNotes(plan);
   const targets = lastAtEachPath(plan.targets);
@@ -165,10 +169,13 @@ export async function zipOf(plan, feedOf, { onProgress, modified = new Date() } 
   let pending = [];
   let pendingSize = 0;
   let failed = null;
-  const zip = new Zip((error, chunk, final) => {
+  const zip = new Zip((error, piece, final) => {
     if (error) return (failed = error);
-    pending.push(chunk);
-    pendingSize += chunk.length;
+    if (piece) {
+      if (piece.pieces) pending.push(...piece.pieces);
+      else pending.push(piece);
+      pendingSize += piece.length;
+    }
     if (pendingSize >= blobPart || final) {
       parts.push(new Blob(pending));
       pending = [];
@@ -177,15 +184,12 @@ export async function zipOf(plan, feedOf, { onProgress, modified = new Date() } 
   });
   const written = [];
   for (const target of targets) {
-    const file = new EntryInZip(target.path);
-    file.mtime = modified;
-    zip.add(file);
     // An entry is in the zip only once its bytes are all there: a failure ends the zip.
-    for await (const chunk of feed.chunks(target.entry)) {
-      file.push(chunk);
-      advance(chunk.length);
-    }
-    file.push(new Uint8Array(0), true);
+    const { pieces, crc } = await feed.entry(target.entry);
+    const file = new DecodedInZip(target.path, modified);
+    zip.add(file);
+    file.put(pieces, crc);
+    advance(file.size);
     written.push(target.entry);
   }
   zip.end();

@@ -28,15 +28,7 @@ const workerFs = (Module) => Module.WORKERFS ?? Module.FS.filesystems.WORKERFS;
 
 const operations = {
   async open(Module, { file, names, nameEncoding }, id) {
-    if (archive) archive.delete();
-    archive = null;
-    rows = [];
-    reads = null;
-    const { FS } = Module;
-    if (mounted) FS.unmount("/in");
-    else FS.mkdir("/in");
-    FS.mount(workerFs(Module), { files: [file] }, "/in");
-    mounted = true;
+    mountArchive(Module, file);
     const list = names ? readWhole(names) : null;
     archive = new Module.Archive("/in/" + file.name, file.name, list, names ? names.name || "" : "", nameEncoding || "");
     const opened = archive.opened();
@@ -54,10 +46,44 @@ const operations = {
     if (listed !== true) return listed;
     rows = archive.entries();
     if (rows.error) return rows;
-    const spans = rows.map((row) => ({ start: row.offset, end: Math.min(row.offset + row.packed, file.size) }));
-    const { windows, windowOf } = windowsOf(spans);
-    reads = { ahead: new ReadAhead(file, windows), windows, windowOf, rowOf: new Map(rows.map((row, i) => [row.entry, i])), held: -1 };
+    readInOrder(file);
     return archive.info();
+  },
+  // A worker that only reads entries, beside the one that opened the archive: the
+  // table alone, with the rows ({ entry, offset, packed }) that the other listed.
+  reader(Module, { file, rows: listed }) {
+    mountArchive(Module, file);
+    archive = new Module.Archive("/in/" + file.name, file.name, null, "", "");
+    const opened = archive.opened();
+    if (opened !== true) return opened;
+    rows = listed;
+    readInOrder(file);
+    return true;
+  },
+  // Entries for a zip, a batch at a time: each entry's bytes with their CRC-32,
+  // worked out here as they are decoded, so that the page only puts the zip's
+  // headers around them. { pieces, made: [{ entry, first, end, crc } | { entry,
+  // error }] }: an entry is pieces[first] up to pieces[end].
+  // Only the windows of this worker's batches are read ahead: others read the rest.
+  async blobs(Module, { entries }, id) {
+    const pieces = [];
+    const made = [];
+    upcoming.shift(); // these entries
+    const windows = [entries, ...upcoming].flatMap((batch) => batch.map(windowOfEntry));
+    let w = 0;
+    for (const entry of entries) {
+      const window = windowOfEntry(entry);
+      while (w < windows.length && windows[w] === window) ++w;
+      await holdWindow(window, windows.slice(w, w + 8).filter((k) => k >= 0));
+      const first = pieces.length;
+      const crc = archive.readUnlistedChunks(entry, (chunk) => pieces.push(chunk));
+      if (crc.error) {
+        made.push({ entry, error: crc.error });
+        break; // a failure ends the zip
+      }
+      made.push({ entry, first, end: pieces.length, crc });
+    }
+    return { pieces, made };
   },
   info: () => archive.info(),
   // The worker's WebAssembly memory: it only grows, so this is the most it has held.
@@ -71,30 +97,6 @@ const operations = {
   async readChunks(Module, { entry }, id) {
     if (reads.rowOf.has(entry)) await holdWindow(reads.windowOf[reads.rowOf.get(entry)]);
     return archive.readChunks(entry, (chunk) => postMessage(protocol.chunk(id, chunk), [chunk.buffer]));
-  },
-  // Several entries in turn, so that a job over many entries makes few requests. The
-  // pieces go in messages of about 1 MiB, each piece tagged with its entry, and each
-  // entry's end told (with its failure, if it has one): small entries share a message.
-  async readMany(Module, { entries }, id) {
-    let pieces = [];
-    let bytes = 0;
-    const send = () => {
-      const transfer = pieces.filter((piece) => piece.chunk).map((piece) => piece.chunk.buffer);
-      postMessage(protocol.pieces(id, pieces), transfer);
-      pieces = [];
-      bytes = 0;
-    };
-    for (const entry of entries) {
-      if (reads.rowOf.has(entry)) await holdWindow(reads.windowOf[reads.rowOf.get(entry)]);
-      const done = archive.readChunks(entry, (chunk) => {
-        pieces.push({ entry, chunk });
-        bytes += chunk.length;
-        if (bytes >= 1 << 20) send();
-      });
-      pieces.push({ entry, ended: true, error: done === true ? null : done.error });
-    }
-    send();
-    return true;
   },
   plan: (Module, { numbers, collisions }) => archive.plan(numbers, collisions),
   // vdk extract into `folder` (a FileSystemDirectoryHandle), written from here: each
@@ -208,6 +210,26 @@ operations.testEntry = async (Module, { entry }) => {
   return archive.testEntries(row, row + 1);
 };
 
+// Mounts the user's File in the worker's file system, in place of the last.
+function mountArchive(Module, file) {
+  if (archive) archive.delete();
+  archive = null;
+  rows = [];
+  reads = null;
+  const { FS } = Module;
+  if (mounted) FS.unmount("/in");
+  else FS.mkdir("/in");
+  FS.mount(workerFs(Module), { files: [file] }, "/in");
+  mounted = true;
+}
+
+// The windows that the rows' entries are read through in table order.
+function readInOrder(file) {
+  const spans = rows.map((row) => ({ start: row.offset, end: Math.min(row.offset + row.packed, file.size) }));
+  const { windows, windowOf } = windowsOf(spans);
+  reads = { ahead: new ReadAhead(file, windows), windows, windowOf, rowOf: new Map(rows.map((row, i) => [row.entry, i])), held: -1 };
+}
+
 // Listing reads the first bytes of every entry: they are read ahead in windows, and
 // only those bytes are kept.
 const headBytes = 64;
@@ -222,25 +244,32 @@ async function readHeads(file) {
   }
 }
 
-// Gives the library window `index` of the entries' reads (none for -1).
-async function holdWindow(index) {
+// Gives the library window `index` of the entries' reads (none for -1); `next`,
+// where known, are the windows to be held after it.
+async function holdWindow(index, next = null) {
   if (index === reads.held) return;
   archive.release();
   reads.held = -1;
   if (index < 0) return;
-  archive.provide(reads.windows[index].start, await reads.ahead.take(index));
+  archive.provide(reads.windows[index].start, await reads.ahead.take(index, next));
   reads.held = index;
 }
+
+const windowOfEntry = (entry) => (reads.rowOf.has(entry) ? reads.windowOf[reads.rowOf.get(entry)] : -1);
+
+// The entries of the blobs requests that have come and are not yet answered.
+const upcoming = [];
 
 async function answer(event) {
   const { id, op, args } = event.data;
   try {
     const Module = await core;
     if (!protocol.ops.includes(op)) throw new Error("no operation " + op);
-    if (op !== "open" && op !== "pack" && !archive) throw new Error("no archive is open");
+    if (op !== "open" && op !== "reader" && op !== "pack" && !archive) throw new Error("no archive is open");
     const value = await operations[op](Module, args || {}, id);
     const transfer = value instanceof Uint8Array ? [value.buffer] : [];
     for (const part of [value && value.archive, value && value.list]) if (part instanceof Uint8Array) transfer.push(part.buffer);
+    if (value && value.pieces) transfer.push(...value.pieces.map((piece) => piece.buffer));
     if (value && typeof value === "object" && value.error) postMessage(protocol.failure(id, value.error));
     else postMessage(protocol.result(id, value), transfer);
   } catch (failure) {
@@ -256,5 +285,6 @@ let queue = Promise.resolve();
 const stopping = new Set();
 onmessage = (event) => {
   if (event.data.stop !== undefined) return stopping.add(event.data.stop);
+  if (event.data.op === "blobs") upcoming.push(event.data.args.entries);
   queue = queue.then(() => answer(event)).finally(() => stopping.delete(event.data.id));
 };

@@ -12,18 +12,12 @@
 // (the worker is ended and a new one opens the archive again for the next call).
 
 import { EntryFeed } from "./entry-feed.js";
+import { VdkError } from "./vdk-error.js";
 import { zipOf } from "./vdk-extract.js";
 import { lockName } from "./pack-output.js";
 import * as protocol from "./worker-protocol.js";
 
-export class VdkError extends Error {
-  constructor({ kind, message, notes }) {
-    super(message);
-    this.name = "VdkError";
-    this.kind = kind; // the library's failure kind, as vdk's messages name it
-    if (notes) this.notes = notes; // what the library noted before it failed (pack)
-  }
-}
+export { VdkError };
 
 // Where the worker and the library's WebAssembly are: beside this module, unless
 // configure() says otherwise (a bundler that moves or renames them).
@@ -68,12 +62,6 @@ class Connection {
         case "chunk":
           request.onChunk(message.chunk);
           return;
-        case "pieces":
-          for (const piece of message.pieces) {
-            if (piece.ended) request.onEnd(piece.entry, piece.error ? new VdkError(piece.error) : null);
-            else request.onChunk(piece.chunk, piece.entry);
-          }
-          return;
         case "progress":
           if (request.onProgress) request.onProgress(message.progress[0], message.progress[1]);
           return;
@@ -99,7 +87,7 @@ class Connection {
 
   // With `stops`, an abort asks the worker to stop the job (which ends it where it
   // leaves nothing half done); otherwise the worker is ended at once.
-  call(op, args, { signal, onProgress, onChunk, onEnd, onNames, stops = false } = {}) {
+  call(op, args, { signal, onProgress, onChunk, onNames, stops = false } = {}) {
     return new Promise((resolve, reject) => {
       if (signal && signal.aborted) return reject(new DOMException("Aborted", "AbortError"));
       const id = this.next++;
@@ -109,7 +97,7 @@ class Connection {
         if (signal) signal.removeEventListener("abort", stop);
         then(value);
       };
-      this.pending.set(id, { resolve: settled(resolve), reject: settled(reject), onProgress, onChunk, onEnd, onNames });
+      this.pending.set(id, { resolve: settled(resolve), reject: settled(reject), onProgress, onChunk, onNames });
       if (signal) signal.addEventListener("abort", stop, { once: true });
       this.worker.postMessage(protocol.request(id, op, args));
     });
@@ -127,6 +115,10 @@ class Connection {
     this.closed = true;
   }
 }
+
+// The most workers that decode one zip: one a core, up to six (more gained nothing
+// here: the page then waits on the browser to take the pieces in).
+const helpersMost = () => Math.max(1, Math.min(6, navigator.hardwareConcurrency || 1));
 
 export class VdkArchive {
   constructor(connection, source, facts, rows) {
@@ -189,10 +181,32 @@ export class VdkArchive {
 
   // The entries `selection` (as for extract) as one zip: { blob, written, notes,
   // errors }. It holds only safe relative paths; the entries left out are in errors.
+  // A zip of more than one batch of entries is decoded by up to six workers at once:
+  // the others open the archive's table alone, once, and stay for the next zip.
   async zip(selection, { collisions = "warn", signal, onProgress } = {}) {
     const plan = await this._plan(selection, collisions);
     const modified = this._source.file.lastModified ? new Date(this._source.file.lastModified) : new Date();
-    return zipOf(plan, (targets) => this._feed(targets, signal), { onProgress, modified });
+    const feedOf = (targets) => {
+      const feed = new EntryFeed(targets);
+      feed.use((entries) => this._call("blobs", { entries }, { signal }));
+      for (const other of this._readers(Math.min(feed.batches.length, helpersMost()) - 1))
+        feed.use((entries) => other.call("blobs", { entries }, { signal }));
+      return feed;
+    };
+    return zipOf(plan, feedOf, { onProgress, modified });
+  }
+
+  // `count` workers that read entries beside this one (a stopped job ended them:
+  // new ones open the table again).
+  _readers(count) {
+    this._others = (this._others || []).filter((other) => !other.closed);
+    const rows = this._rows.map(({ entry, offset, packed }) => ({ entry, offset, packed }));
+    while (this._others.length < count) {
+      const other = new Connection();
+      other.call("reader", { file: this._source.file, rows }).catch(() => {}); // its next call says so
+      this._others.push(other);
+    }
+    return this._others.slice(0, count);
   }
 
   // The present entries of `selection` (null: all), in table order.
@@ -203,13 +217,6 @@ export class VdkArchive {
 
   async _plan(selection, collisions) {
     return this._call("plan", { numbers: this._numbers(selection), collisions });
-  }
-
-  // The bytes of `targets` ({entry, size}, in the order they will be used).
-  _feed(targets, signal) {
-    const request = (entries, onChunk, onEnd) =>
-      this._call("readMany", { entries }, { signal, onChunk: (chunk, entry) => onChunk(entry, chunk), onEnd });
-    return new EntryFeed(request, targets);
   }
 
   // vdk test's problems: { entry, name, kind, detail } in table order.
@@ -238,6 +245,7 @@ export class VdkArchive {
 
   close() {
     this._connection.worker.terminate();
+    for (const other of this._others || []) other.worker.terminate();
   }
 
   async _call(op, args, options) {
