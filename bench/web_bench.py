@@ -100,6 +100,16 @@ new MutationObserver(() => {
         print(f"{job:<6} {in_page:7.2f}s {native:7.2f}s  {in_page / native:5.2f}x  <= {bound:.2f}s ({what}): {met}"
               f"; {in_page / read_once:.2f}x the browser's read")
 
+    # The zip is decoded by a worker a core (two at least, six at most): as the page
+    # is told of 1, 2, 4 and every core.
+    cores = os.cpu_count()
+    by_cores = []
+    for told in [1, 2, 4, cores]:
+        tell = f"Object.defineProperty(navigator, 'hardwareConcurrency', {{ value: {told}, configurable: true }});"
+        by_cores.append(best(lambda: page_ms(page, tell + "await window.opened.zip(null);")))
+    print("zip as the page is told of 1, 2, 4 and", cores, "cores:", " ".join(f"{t:.2f}s" for t in by_cores),
+          "(" + " ".join(f"{t / read_once:.2f}x" for t in by_cores) + " the browser's read)")
+
     # A demo head of 173 KB that claims 184 million entries: opening and checking it
     # cost what the file holds, not what it claims.
     import random

@@ -69,12 +69,19 @@ const operations = {
     const pieces = [];
     const made = [];
     upcoming.shift(); // these entries
-    const windows = [entries, ...upcoming].flatMap((batch) => batch.map(windowOfEntry));
+    // The windows to be held, each once, in order: this batch's and the next ones'.
+    const windows = [];
+    for (const batch of [entries, ...upcoming]) {
+      for (const entry of batch) {
+        const window = windowOfEntry(entry);
+        if (window >= 0 && window !== windows[windows.length - 1]) windows.push(window);
+      }
+    }
     let w = 0;
     for (const entry of entries) {
       const window = windowOfEntry(entry);
-      while (w < windows.length && windows[w] === window) ++w;
-      await holdWindow(window, windows.slice(w, w + 8).filter((k) => k >= 0));
+      if (window >= 0) while (w < windows.length && windows[w] !== window) ++w;
+      await holdWindow(window, windows.slice(w + 1, w + 4));
       const first = pieces.length;
       const crc = archive.readUnlistedChunks(entry, (chunk) => pieces.push(chunk));
       if (crc.error) {

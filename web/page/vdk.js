@@ -117,8 +117,9 @@ class Connection {
 }
 
 // The most workers that decode one zip: one a core, up to six (more gained nothing
-// here: the page then waits on the browser to take the pieces in).
-const helpersMost = () => Math.max(1, Math.min(6, navigator.hardwareConcurrency || 1));
+// here: the page then waits on the browser to take the pieces in), and at least
+// two, since a worker waits for the file for about half of its time.
+const helpersMost = () => Math.max(2, Math.min(6, navigator.hardwareConcurrency || 1));
 
 export class VdkArchive {
   constructor(connection, source, facts, rows) {
