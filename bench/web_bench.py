@@ -41,6 +41,9 @@ def wall(*command):
 
 
 def page_ms(page, script):
+    # Each run starts as a user's first: what the last one left (a zip's blob of
+    # hundreds of MB, say) is collected first.
+    page.driver.execute_cdp_cmd("HeapProfiler.collectGarbage", {})
     return page.call(OPEN + "const t0 = performance.now();" + script + "return performance.now() - t0;") / 1000
 
 

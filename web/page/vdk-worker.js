@@ -139,8 +139,9 @@ const operations = {
     const blobs = files.map(({ path, file }) => ({ name: folderName + "/" + path, data: file }));
     if (list) blobs.push({ name: ".list/" + list.name, data: list });
     FS.mount(workerFs(Module), { blobs }, "/pack");
-    // The archive and at most a few encodings at a time that outgrow memory.
-    const places = place && canWriteOut() ? await openPlaces(place, 4) : [];
+    // The archive and at most a few encodings at a time that outgrow memory; in
+    // memory where the storage refuses them (its quota, say).
+    const places = place && canWriteOut() ? await openPlaces(place, 4).catch(() => []) : [];
     mountPlaces(Module, "/out", places);
     packMounted = true;
     FS.chdir("/pack");
