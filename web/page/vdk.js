@@ -183,31 +183,29 @@ export class VdkArchive {
   // The entries `selection` (as for extract) as one zip: { blob, written, notes,
   // errors }. It holds only safe relative paths; the entries left out are in errors.
   // A zip of more than one batch of entries is decoded by up to six workers at once:
-  // the others open the archive's table alone, once, and stay for the next zip.
+  // the others open the archive's table alone, for this zip (each holds its memory
+  // and its windows read ahead, which a finished zip gives back).
   async zip(selection, { collisions = "warn", signal, onProgress } = {}) {
     const plan = await this._plan(selection, collisions);
     const modified = this._source.file.lastModified ? new Date(this._source.file.lastModified) : new Date();
+    const others = [];
+    const rows = this._rows.map(({ entry, offset, packed }) => ({ entry, offset, packed }));
     const feedOf = (targets) => {
       const feed = new EntryFeed(targets);
       feed.use((entries) => this._call("blobs", { entries }, { signal }));
-      for (const other of this._readers(Math.min(feed.batches.length, helpersMost()) - 1))
+      for (let more = Math.min(feed.batches.length, helpersMost()) - 1; more > 0; --more) {
+        const other = new Connection();
+        others.push(other);
+        other.call("reader", { file: this._source.file, rows }).catch(() => {}); // its next call says so
         feed.use((entries) => other.call("blobs", { entries }, { signal }));
+      }
       return feed;
     };
-    return zipOf(plan, feedOf, { onProgress, modified });
-  }
-
-  // `count` workers that read entries beside this one (a stopped job ended them:
-  // new ones open the table again).
-  _readers(count) {
-    this._others = (this._others || []).filter((other) => !other.closed);
-    const rows = this._rows.map(({ entry, offset, packed }) => ({ entry, offset, packed }));
-    while (this._others.length < count) {
-      const other = new Connection();
-      other.call("reader", { file: this._source.file, rows }).catch(() => {}); // its next call says so
-      this._others.push(other);
+    try {
+      return await zipOf(plan, feedOf, { onProgress, modified });
+    } finally {
+      for (const other of others) other.worker.terminate();
     }
-    return this._others.slice(0, count);
   }
 
   // The present entries of `selection` (null: all), in table order.
@@ -246,7 +244,6 @@ export class VdkArchive {
 
   close() {
     this._connection.worker.terminate();
-    for (const other of this._others || []) other.worker.terminate();
   }
 
   async _call(op, args, options) {
