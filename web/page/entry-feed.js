@@ -10,7 +10,7 @@ const batchEntries = 256;
 export class EntryFeed {
   // targets: [{entry, size}] in the order they will be used. Workers are added with
   // use(reader): reader(numbers) asks one worker for a batch and resolves with its
-  // blobs answer ({ pieces, made: [{ entry, first, end, crc } | { entry, error }] }).
+  // zipEntries answer ({ pieces, made: [{ entry, first, end, crc } | { entry, error }] }).
   constructor(targets) {
     this.readers = [];
     this.batches = [];

@@ -65,7 +65,7 @@ const operations = {
   // headers around them. { pieces, made: [{ entry, first, end, crc } | { entry,
   // error }] }: an entry is pieces[first] up to pieces[end].
   // Only the windows of this worker's batches are read ahead: others read the rest.
-  async blobs(Module, { entries }, id) {
+  async zipEntries(Module, { entries }, id) {
     const pieces = [];
     const made = [];
     upcoming.shift(); // these entries
@@ -265,7 +265,7 @@ async function holdWindow(index, next = null) {
 
 const windowOfEntry = (entry) => (reads.rowOf.has(entry) ? reads.windowOf[reads.rowOf.get(entry)] : -1);
 
-// The entries of the blobs requests that have come and are not yet answered.
+// The entries of the zipEntries requests that have come and are not yet answered.
 const upcoming = [];
 
 async function answer(event) {
@@ -293,6 +293,6 @@ let queue = Promise.resolve();
 const stopping = new Set();
 onmessage = (event) => {
   if (event.data.stop !== undefined) return stopping.add(event.data.stop);
-  if (event.data.op === "blobs") upcoming.push(event.data.args.entries);
+  if (event.data.op === "zipEntries") upcoming.push(event.data.args.entries);
   queue = queue.then(() => answer(event)).finally(() => stopping.delete(event.data.id));
 };

@@ -192,12 +192,12 @@ export class VdkArchive {
     const rows = this._rows.map(({ entry, offset, packed }) => ({ entry, offset, packed }));
     const feedOf = (targets) => {
       const feed = new EntryFeed(targets);
-      feed.use((entries) => this._call("blobs", { entries }, { signal }));
+      feed.use((entries) => this._call("zipEntries", { entries }, { signal }));
       for (let more = Math.min(feed.batches.length, helpersMost()) - 1; more > 0; --more) {
         const other = new Connection();
         others.push(other);
         other.call("reader", { file: this._source.file, rows }).catch(() => {}); // its next call says so
-        feed.use((entries) => other.call("blobs", { entries }, { signal }));
+        feed.use((entries) => other.call("zipEntries", { entries }, { signal }));
       }
       return feed;
     };

@@ -14,7 +14,7 @@
 //   error    { id, error: { kind, message } }  the library's failure kind and message (and
 //                                              notes, where it has them)
 
-export const ops = ["open", "info", "memory", "entries", "select", "read", "readChunks", "plan", "extract", "reader", "blobs", "pack", "test", "testEntry", "absent"];
+export const ops = ["open", "info", "memory", "entries", "select", "read", "readChunks", "plan", "extract", "reader", "zipEntries", "pack", "test", "testEntry", "absent"];
 
 export const request = (id, op, args) => ({ id, op, args });
 export const stop = (id) => ({ stop: id });
