@@ -18,7 +18,7 @@ files=(
 # axe-core's that the project words in its own way (the MPL lets a copy change;
 # its licence goes with it). Only failing tests print that text.
 kept() {
-  sed "s/are used as described in the spec[a-z]* of the element's role/are used as the element's role defines them/" \
+  sed "s/are used as described in the [a-z]* of the element's role/are used as the element's role defines them/" \
     "node_modules/$1"
 }
 for pair in "${files[@]}"; do
