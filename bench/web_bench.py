@@ -157,14 +157,15 @@ new MutationObserver(() => {
         page.wait_for(lambda: page.driver.execute_script("return !!window.vdk"))
         page.driver.find_element(By.CSS_SELECTOR, "#packing summary").click()
         page.driver.find_element(By.ID, "pack-folder").send_keys(folder)
-        count = sum(len(names) for _, _, names in os.walk(folder))
+        sizes = [os.path.getsize(os.path.join(at, name)) for at, _, names in os.walk(folder) for name in names]
+        count = len(sizes)
         page.wait_for(lambda: page.driver.execute_script("return document.getElementById('pack-folder').files.length")
                       == count, timeout=120)
         seconds, memory, size = page.call(
             "const input = document.getElementById('pack-folder'); const t0 = performance.now();"
             "const result = await vdk.pack(input.files, { level: 'fast' }); const t = (performance.now() - t0) / 1000;"
             "result.release(); return [t, result.workerMemory, result.archive_bytes];")
-        unpacked = sum(os.path.getsize(os.path.join(at, name)) for at, _, names in os.walk(folder) for name in names)
+        unpacked = sum(sizes)
         native = wall(vdk, "pack", "--threads", "1", "-e", "pc-retail", "-i", folder, "-l", "PackRetail.txt",
                       "-o", os.path.join(work, "pack.out"), "--level", "fast")
         os.unlink(os.path.join(work, "pack.out"))

@@ -102,7 +102,7 @@ const operations = {
   // The entry a piece at a time: each piece goes to the page as it is made, so the
   // worker never holds more than one.
   async readChunks(Module, { entry }, id) {
-    if (reads.rowOf.has(entry)) await holdWindow(reads.windowOf[reads.rowOf.get(entry)]);
+    await holdEntry(entry);
     return archive.readChunks(entry, (chunk) => postMessage(protocol.chunk(id, chunk), [chunk.buffer]));
   },
   plan: (Module, { numbers, collisions }) => archive.plan(numbers, collisions),
@@ -113,7 +113,7 @@ const operations = {
     if (plan.error) return plan;
     const feed = {
       async pieces(entry) {
-        if (reads.rowOf.has(entry)) await holdWindow(reads.windowOf[reads.rowOf.get(entry)]);
+        await holdEntry(entry);
         const pieces = [];
         const done = archive.readChunks(entry, (chunk) => pieces.push(chunk));
         if (done !== true) throw new Error(done.error.message);
@@ -264,6 +264,11 @@ async function holdWindow(index, next = null) {
 }
 
 const windowOfEntry = (entry) => (reads.rowOf.has(entry) ? reads.windowOf[reads.rowOf.get(entry)] : -1);
+
+// Holds the window of a listed entry's bytes (for another, what is held stays).
+async function holdEntry(entry) {
+  if (reads.rowOf.has(entry)) await holdWindow(windowOfEntry(entry));
+}
 
 // The entries of the zipEntries requests that have come and are not yet answered.
 const upcoming = [];
